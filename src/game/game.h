@@ -1,0 +1,74 @@
+// Gameplay: keyboard sampling, player movement and collision, pickups and enemies, the weapon.
+//
+// Lifetimes: `inputState` lives for the whole run and is never reset (the minimap choice
+// survives levels and deaths). `entityRuntime` is derived again by resetEntities after every
+// level load and restart.
+#pragma once
+#include <cstdint>
+#include "world/world.h"
+
+// ---- Input --------------------------------------------------------------------------------
+// Virtual-key codes polled by readInput.
+constexpr int32_t kVkLButton = 0x01, kVkTab = 0x09, kVkShift = 0x10, kVkControl = 0x11,
+                  kVkEscape = 0x1B, kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26,
+                  kVkRight = 0x27, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43, kVkD = 0x44,
+                  kVkE = 0x45, kVkM = 0x4D, kVkR = 0x52, kVkS = 0x53, kVkW = 0x57,
+                  kVkF12 = 0x7B;
+
+struct InputState {      // one-byte flags, 0 or 1, in this order
+  uint8_t forward = 0;            // held: W or Up
+  uint8_t back = 0;               // held: S or Down
+  uint8_t strafeLeft = 0;         // held: A
+  uint8_t strafeRight = 0;        // held: D
+  uint8_t turnLeft = 0;           // held: Left
+  uint8_t turnRight = 0;          // held: Right
+  uint8_t use = 0;                // edge: E or Space
+  uint8_t run = 0;                // held: Shift
+  uint8_t minimapVisible = 1;     // toggle: M
+  uint8_t screenshotRequest = 0;  // edge: F12; cleared by frameTick when it saves
+  uint8_t useLatch = 0;
+  uint8_t minimapLatch = 0;
+  uint8_t screenshotLatch = 0;
+  uint8_t cutsceneRequest = 0;    // edge: C
+  uint8_t skip = 0;               // edge: Tab
+  uint8_t cutsceneLatch = 0;
+  uint8_t skipLatch = 0;
+  uint8_t fire = 0;               // edge: Space, Ctrl or the left mouse button
+  uint8_t fireLatch = 0;
+  uint8_t restart = 0;            // edge: R
+  uint8_t restartLatch = 0;
+};
+static_assert(sizeof(InputState) == 21);
+extern InputState inputState;
+
+// Polls the keys once per frame, right before updatePlayer.
+void readInput();
+
+// ---- Player -------------------------------------------------------------------------------
+void updatePlayer();
+// busy | dead | cutscene active | autostartPending | transitionState; non-zero = blocked.
+uint32_t isInputBlocked();
+
+// ---- Entities -----------------------------------------------------------------------------
+enum EntityKind : int32_t { KindNone = 0, Enemy = 1, HealthPickup = 2, AmmoPickup = 3, Key = 4 };
+enum AiState : int32_t { AiIdle = 0, Chasing = 1, AiDead = 3 };
+
+struct EntityRuntime {     // slot i belongs to entity record i
+  int32_t kind[kMaxEntities];       // an EntityKind; 5..255 behave like None
+  int32_t hitPoints[kMaxEntities];  // enemy health
+  int32_t aiState[kMaxEntities];    // an AiState
+  int32_t timer[kMaxEntities];      // ticks: attack timer alive, body timer once dead
+  int32_t speed[kMaxEntities];      // world units per tick on each axis
+  int32_t range[kMaxEntities];      // chase radius, world units
+};
+extern EntityRuntime entityRuntime;
+
+void resetEntities();
+void updateEntities();
+
+// ---- Weapon -------------------------------------------------------------------------------
+void updateWeapon();
+// Distance in rayUnits (1/256 world unit) to the first solid cell along the view direction.
+uint32_t traceWallDistance();
+
+void resetGameplayState();   // every record above to its start value

@@ -1,0 +1,81 @@
+// The only door to the operating system: plain functions, implemented once per backend
+// (win32/, sdl/, headless/). The engine core calls nothing else outside the C++ standard library.
+// Every call comes from the one thread the process starts with.
+#pragma once
+#include <cstdint>
+
+// ---- Process ------------------------------------------------------------------------------
+// The whole command line as one NUL-terminated string, program name first (GetCommandLineA).
+const char* platformCommandLine();
+// Ends the process with this exit code (0 normal end, 2 preview failure). Called only by the
+// backend's own entry point with the code the engine returned.
+[[noreturn]] void platformExit(uint32_t code);
+
+// ---- Time ---------------------------------------------------------------------------------
+uint32_t platformTicks();            // milliseconds since some start, wraps at 2^32 (GetTickCount)
+void platformSleep1();               // yields for about 1 ms (Sleep(1))
+void platformTimerPeriodBegin();     // timeBeginPeriod(1); the result is ignored
+void platformTimerPeriodEnd();       // timeEndPeriod(1)
+
+// ---- Window, messages, presentation -------------------------------------------------------
+// Message numbers the core's windowProc understands (the Win32 values).
+constexpr uint32_t kMsgDestroy = 0x0002;  // WM_DESTROY
+constexpr uint32_t kMsgKeyDown = 0x0100;  // WM_KEYDOWN, wParam = virtual-key code
+constexpr uint32_t kMsgQuit = 0x0012;     // WM_QUIT
+
+uintptr_t platformModuleHandle();    // GetModuleHandleA(NULL)
+// Registers the window class (its procedure forwards every message to the core's windowProc),
+// creates the window with a 1280 x 960 client area at outer position (100, 50), shows and updates
+// it. Returns the window handle; the result is not tested by the caller.
+uintptr_t platformOpenWindow(uintptr_t module, const char* className, const char* title);
+uintptr_t platformGetDc(uintptr_t window);                 // GetDC
+void platformReleaseDc(uintptr_t window, uintptr_t dc);    // ReleaseDC
+// Removes and dispatches every pending message (to windowProc). Returns true as soon as a
+// WM_QUIT is removed; the messages after it stay queued.
+bool platformDrainMessages();
+void platformPostQuit();                                   // PostQuitMessage(0)
+intptr_t platformDefWindowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Shows the 320 x 240 frame (0x00RRGGBB, top row first) as 1280 x 960 at the top-left corner
+// of the client area, each pixel a 4 x 4 block (StretchDIBits).
+void platformPresent(uintptr_t dc, const uint32_t* frame);
+
+// ---- Keyboard and mouse -------------------------------------------------------------------
+uintptr_t platformForegroundWindow();     // GetForegroundWindow
+uint16_t platformAsyncKeyState(int32_t virtualKey);  // GetAsyncKeyState; bit 15 = down now
+
+// ---- Files (paths relative to the current directory; '\' separates components) ------------
+using PlatformFile = intptr_t;
+constexpr PlatformFile kInvalidFile = -1;
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL).
+PlatformFile platformOpenRead(const char* path);
+// CreateFileA(GENERIC_WRITE, share 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL).
+PlatformFile platformCreateWrite(const char* path);
+// ReadFile / WriteFile: true when the call succeeded; *done receives the byte count.
+bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done);
+bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32_t* done);
+uint32_t platformFileSize(PlatformFile file);   // GetFileSize; 0xFFFFFFFF on failure
+void platformClose(PlatformFile file);          // CloseHandle
+// Moves `from` over `to`, replacing it (MoveFileExA with MOVEFILE_REPLACE_EXISTING / rename).
+bool platformReplaceFile(const char* from, const char* to);
+void platformDeleteFile(const char* path);
+
+// ---- Sound --------------------------------------------------------------------------------
+constexpr uint32_t kSndSync = 0x0;
+constexpr uint32_t kSndAsync = 0x1;
+constexpr uint32_t kSndNoDefault = 0x2;
+constexpr uint32_t kSndLoop = 0x8;
+constexpr uint32_t kSndFilename = 0x20000;
+// PlaySoundA(path, NULL, flags). A null path stops the sound playing. A missing or unreadable
+// file plays nothing. One sound at a time: a new one replaces the one playing.
+void platformPlaySound(const char* path, uint32_t flags);
+
+// ---- Shared block and editor process (preview mode) --------------------------------------
+// Opens the named shared-memory object and maps `size` bytes of it read-write; null on any
+// failure (no such object, a name the platform cannot take, an object smaller than `size`).
+void* platformOpenSharedBlock(const char* name, uint32_t size);
+// Opens the editor process for waiting (SYNCHRONIZE); false on failure (process id 0 included).
+bool platformOpenEditorProcess(uint32_t processId);
+// True once the editor process has ended; a failed query counts as still running.
+bool platformEditorProcessEnded();
+// Unmaps the block, closes the editor process handle, then the mapping (the clean exit).
+void platformCloseSharedBlock();

@@ -1,0 +1,130 @@
+// The file service over POSIX, with Windows-style paths accepted.
+#include "platform/posix/files.h"
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case, or `name` itself.
+std::string matchEntry(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::string found = name;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+}  // namespace
+
+std::string posixResolvePath(const char* path) {
+  std::string p = path ? path : "";
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  if (p.empty() || exists(p)) return p;
+  std::string out = p[0] == '/' ? "/" : "";
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    const std::string part = p.substr(i, j - i);
+    if (!part.empty()) {
+      std::string candidate = out + part;
+      if (part != "." && part != ".." && !exists(candidate)) candidate = out + matchEntry(out, part);
+      out = candidate;
+      if (j < p.size()) out += '/';
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+PlatformFile platformOpenRead(const char* path) {
+  if (path == nullptr || path[0] == '\0') return kInvalidFile;
+  const std::string resolved = posixResolvePath(path);
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kInvalidFile;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // a folder is not a file
+    ::close(fd);
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+PlatformFile platformCreateWrite(const char* path) {
+  if (path == nullptr || path[0] == '\0') return kInvalidFile;
+  const std::string resolved = posixResolvePath(path);
+  const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd < 0 ? kInvalidFile : fd;
+}
+
+bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
+  uint32_t total = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (total < count) {
+    const ssize_t n = ::read(static_cast<int>(file), out + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return false;
+    }
+    if (n == 0) break;
+    total += static_cast<uint32_t>(n);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32_t* done) {
+  uint32_t total = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (total < count) {
+    const ssize_t n = ::write(static_cast<int>(file), in + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return false;
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+uint32_t platformFileSize(PlatformFile file) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0) return 0xFFFFFFFFu;
+  if (st.st_size >= 0xFFFFFFFFll) return 0xFFFFFFFEu;   // too large for any format of ours
+  return static_cast<uint32_t>(st.st_size);
+}
+
+void platformClose(PlatformFile file) { ::close(static_cast<int>(file)); }
+
+bool platformReplaceFile(const char* from, const char* to) {
+  const std::string a = posixResolvePath(from);
+  const std::string b = posixResolvePath(to);
+  return ::rename(a.c_str(), b.c_str()) == 0;
+}
+
+void platformDeleteFile(const char* path) {
+  const std::string p = posixResolvePath(path);
+  ::unlink(p.c_str());
+}

@@ -1,0 +1,39 @@
+// The file service over Win32: CreateFileA, ReadFile, WriteFile, GetFileSize, CloseHandle.
+// Used by the game and by the headless backend of the Windows build.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include "platform/platform.h"
+
+PlatformFile platformOpenRead(const char* path) {
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
+}
+PlatformFile platformCreateWrite(const char* path) {
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
+}
+bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
+  DWORD n = 0;
+  const BOOL ok = ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &n, nullptr);
+  if (done) *done = n;
+  return ok != 0;
+}
+bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32_t* done) {
+  DWORD n = 0;
+  const BOOL ok = WriteFile(reinterpret_cast<HANDLE>(file), buffer, count, &n, nullptr);
+  if (done) *done = n;
+  return ok != 0;
+}
+uint32_t platformFileSize(PlatformFile file) {
+  return GetFileSize(reinterpret_cast<HANDLE>(file), nullptr);
+}
+void platformClose(PlatformFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+bool platformReplaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+void platformDeleteFile(const char* path) { DeleteFileA(path); }
+

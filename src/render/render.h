@@ -1,0 +1,73 @@
+// Software renderer: drawing primitives and the font, the texture bank, the wall ray caster,
+// sprites, glass, the texture pack, and the heads-up display.
+//
+// Lifetimes: the texture bank and portalTexture live for the whole run (changed only by the
+// texture pack at start-up or by the editor in preview mode). The per-column arrays are
+// rewritten by every castWalls and read by the sprite and glass passes of the same frame.
+#pragma once
+#include <cstdint>
+#include "app/app.h"
+
+// ---- Primitives and font (all clip to the frame) -----------------------------------------
+void putPixel(int32_t x, int32_t y, Color colour);
+void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, Color colour);
+void drawFrame(int32_t x, int32_t y, int32_t width, int32_t height, Color colour);
+void drawGlyph(int32_t x, int32_t y, int32_t character, Color colour);   // low 8 bits
+void drawText(int32_t x, int32_t y, const char* text, Color colour);     // 8 px per byte
+void drawNumber(int32_t x, int32_t y, uint32_t value, Color colour);     // unsigned decimal
+
+// 256 glyphs of 8 rows (row 0 first); bit 7 is the leftmost pixel. Windows-1251 layout.
+extern const uint8_t font[256][8];
+
+// ---- Textures -----------------------------------------------------------------------------
+constexpr int32_t kTextureSize = 128;
+constexpr int32_t kTexels = kTextureSize * kTextureSize;
+constexpr int32_t kTextureSlots = 16;
+constexpr Color transparentColor = 0xFF00FF;
+
+struct TextureBank {
+  Color slots[kTextureSlots][kTexels];   // texel (row r, column c) at r * 128 + c
+};
+extern TextureBank textureBank;
+extern Color portalTexture[kTexels];     // drawn for cell 10; never replaced by a pack
+
+void buildTextures();
+void buildSpriteTextures();
+
+// ---- Wall ray caster ----------------------------------------------------------------------
+extern int32_t wallDepth[kFrameWidth];    // world units, at least 1; every column, every frame
+extern int32_t glassDepth[kFrameWidth];   // first glass crossed, world units; 0 = none
+extern int32_t glassTop[kFrameWidth];     // the rest only where glassDepth is not 0
+extern int32_t glassBottom[kFrameWidth];
+extern int32_t glassHeight[kFrameWidth];
+extern int32_t glassColumn[kFrameWidth];
+extern int32_t glassSide[kFrameWidth];
+
+// Ceiling, floor, walls, then sprites pass 1, glass, sprites pass 2.
+void castWalls();
+inline Color halveColor(Color c) { return (c & 0xFEFEFEu) >> 1; }
+inline Color distanceShade(Color c, int32_t depth) {
+  if (depth < 350) return c;
+  if (depth < 700) return halveColor(c);
+  return 0x111111;
+}
+
+// ---- Sprites and glass --------------------------------------------------------------------
+extern int32_t spriteOrder[32];   // entity indices, far to near, rebuilt by every call
+void drawSprites(int32_t pass);   // pass 1 before drawGlass, pass 2 after
+void drawGlass();
+
+// ---- Texture pack -------------------------------------------------------------------------
+constexpr const char* kTexturePackPath = "assets\\textures\\texturepack.bin";
+constexpr uint32_t kTexturePackStagingSize = 1048576;
+extern uint8_t texturePackStaging[kTexturePackStagingSize];
+// All or nothing: true when the pack was applied to slots 0..count-1.
+bool loadTexturePack();
+
+// ---- Heads-up display ---------------------------------------------------------------------
+constexpr const char* kHudTitle = "TORVA ENGINE 3D (" TORVA_BUILD_TAG ")";   // 26 characters
+void drawHud();
+void drawMinimap();
+void drawStatusBar();
+
+void resetRenderState();   // the per-column arrays and the sprite order to zero

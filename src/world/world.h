@@ -1,0 +1,162 @@
+// World and levels: the 32 x 32 cell grid, the built-in level, the level file format and its
+// loader, doors, portals and level transitions.
+//
+// Lifetimes: the live level (grid, entity, portal, event and text records and their counts)
+// is replaced as a whole by a successful loadLevel or by buildBuiltinLevel; nothing of it is
+// remembered across loads (opened doors, collected pickups). The transition state, the pending
+// destination and loadErrorTimer live for the whole run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// ---- Grid ---------------------------------------------------------------------------------
+constexpr int32_t kGridSize = 32;
+constexpr int32_t kGridCells = kGridSize * kGridSize;
+
+enum CellType : uint8_t {
+  Empty = 0,
+  DoorClosed = 5,
+  DoorOpen = 6,
+  Glass = 8,
+  PortalCell = 10,
+  // every other value 1..15 is a wall with the texture slot of its value
+};
+
+struct MapGrid {
+  uint8_t cells[kGridCells] = {};  // cell (x, y) at x + y * 32; values 0..15
+};
+extern MapGrid mapGrid;
+
+// The cell at (x, y); 1 (a wall) outside the grid.
+int32_t cellAt(int32_t x, int32_t y);
+// Stores the low 8 bits of value at (x, y); does nothing outside the grid.
+void setCell(int32_t x, int32_t y, int32_t value);
+// False only for 0 (empty) and 6 (open door); glass and portal cells are solid.
+bool isSolid(int32_t value);
+// Replaces the whole level with the one built into the code.
+void buildBuiltinLevel();
+
+// ---- Level records (byte layouts of the file; the live arrays hold the same bytes) -------
+constexpr int32_t kMaxEntities = 32;
+constexpr int32_t kMaxPortals = 16;
+constexpr int32_t kMaxEvents = 128;
+constexpr int32_t kMaxTexts = 32;
+constexpr uint32_t kLevelHeaderSize = 38;
+constexpr uint32_t kMaxLevelFileSize = 7622;
+
+#pragma pack(push, 1)
+struct LevelHeader {
+  char magic[4];          // "TVLN"
+  uint16_t version;       // 1..4
+  uint16_t width;         // 32
+  uint16_t height;        // 32
+  uint16_t startX;        // cell column, at most 31
+  uint16_t startY;        // cell row, at most 31
+  uint16_t startAngle;    // at most 511
+  uint16_t entityCount;   // at most 32
+  uint32_t ceilingColor;  // 0x00RRGGBB; top byte ignored
+  uint32_t floorColor;
+  uint16_t portalCount;   // at most 16; version 1 ignores it
+  uint16_t eventCount;    // at most 128; versions 1..3 ignore it
+  uint16_t textCount;     // at most 32; versions 1..3 ignore it
+  uint16_t flags;         // bit 0: start the cutscene automatically (version 4)
+  uint8_t reserved[4];
+};
+
+struct Entity {
+  int32_t x;          // world units 0..2047 (version 1 files: 16.16)
+  int32_t y;
+  uint32_t sprite;    // texture slot 0..15; 0 = gone (collected, removed, or inactive)
+  int32_t scale;      // 16.16, 0 means 1.0; at most 16.0
+  uint32_t distSq;    // squared distance to the camera, rewritten by every sprite pass
+  uint32_t behavior;  // packed kind, hit points, speed, range in cells (one byte each)
+};
+
+struct Portal {
+  uint8_t cellX;          // trigger cell column
+  uint8_t cellY;          // trigger cell row
+  char levelName[32];     // destination file name, NUL-terminated
+  uint16_t destX;         // destination cell column
+  uint16_t destY;         // destination cell row
+  uint16_t destAngle;     // destination heading
+  uint8_t fade;           // 1 = fade out and in around the load
+  uint8_t reserved;
+};
+
+struct ScriptEvent {
+  uint16_t tick;     // start tick, never decreasing through the script
+  uint8_t opcode;    // a ScriptOpcode
+  uint8_t flag;      // PlaySound: 1 = loop
+  uint32_t param0;
+  uint32_t param1;
+  uint32_t param2;
+};
+
+struct TextRecord {
+  char text[96];     // NUL-terminated, at most 95 bytes; lines separated by 0x0A
+};
+#pragma pack(pop)
+
+static_assert(sizeof(LevelHeader) == 38);
+static_assert(offsetof(LevelHeader, ceilingColor) == 18 && offsetof(LevelHeader, floorColor) == 22);
+static_assert(offsetof(LevelHeader, portalCount) == 26 && offsetof(LevelHeader, flags) == 32);
+static_assert(sizeof(Entity) == 24);
+static_assert(sizeof(Portal) == 42 && offsetof(Portal, destX) == 34 && offsetof(Portal, fade) == 40);
+static_assert(sizeof(ScriptEvent) == 16);
+static_assert(sizeof(TextRecord) == 96);
+
+extern Entity entities[kMaxEntities];
+extern Portal portals[kMaxPortals];
+extern ScriptEvent scriptEvents[kMaxEvents];
+extern TextRecord textRecords[kMaxTexts];
+extern int32_t entityCount;
+extern int32_t portalCount;
+extern int32_t eventCount;
+extern int32_t textCount;
+
+// ---- Loading ------------------------------------------------------------------------------
+constexpr const char* kDefaultLevel = "assets\\map.dat";
+
+// Validates the whole file before anything live changes. name null or "" = "assets\map.dat".
+// startX -1 takes the header's start; otherwise (startX, startY, startAngle) is the start.
+// True: the level is live. False: nothing changed.
+bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle);
+// The command-line level, else the default level file, else the built-in level; then
+// resetEntities. Called at start-up and on restart after death.
+void startLevel();
+bool validateLevelName(const char* name);   // reads at most 32 bytes
+bool validateSoundName(const char* name);   // reads at most 64 bytes
+// Tests the staged events and texts of the file being loaded against its header values and
+// staged grid.
+bool validateScript(int32_t stagedEventCount, int32_t stagedTextCount, uint32_t flags,
+                    const uint8_t* stagedGrid, int32_t stagedPortalCount);
+
+// Why the last loadLevel failed, for callers who ask (the level tool): the rule, the record
+// and field, the value. Empty after a successful load.
+extern char levelLoadError[256];
+
+// ---- Doors, portals and transitions ------------------------------------------------------
+enum TransitionState : int32_t { Idle = 0, FadingOut = 1, Loading = 2, FadingIn = 3 };
+enum LookTarget : int32_t { LookNone = 0, LookDoor = 1, LookPortal = 2 };
+
+constexpr int32_t kLoadErrorFrames = 180;
+constexpr int32_t kProbeDistance = 60;   // the use action acts on the cell 60 units ahead
+
+extern TransitionState transitionState;
+extern int32_t fadeStep;                 // 0..16: how far the transition darkened the frame
+extern char pendingLevelName[32];
+extern int32_t pendingX;                 // destination cell column
+extern int32_t pendingY;
+extern int32_t pendingAngle;
+extern int32_t lastTriggerCell;          // x + y * 32 of the cell last looked at; -1 = none
+extern int32_t loadErrorTimer;           // frames "Cannot load destination level" still shows
+
+void useAction();
+LookTarget lookTarget();
+void checkPortalTrigger();
+void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
+                     uint32_t fade);
+void performLoad();
+void updateTransition();
+
+void resetWorldState();   // every record above to its start value
