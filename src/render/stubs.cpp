@@ -1,7 +1,6 @@
 // Placeholders for the renderer operations until they are built.
 #include "render/render.h"
 
-const uint8_t font[256][8] = {};
 TextureBank textureBank;
 Color portalTexture[kTexels];
 int32_t wallDepth[kFrameWidth];
@@ -14,12 +13,6 @@ int32_t glassSide[kFrameWidth];
 int32_t spriteOrder[32];
 uint8_t texturePackStaging[kTexturePackStagingSize];
 
-void putPixel(int32_t, int32_t, Color) {}
-void fillRect(int32_t, int32_t, int32_t, int32_t, Color) {}
-void drawFrame(int32_t, int32_t, int32_t, int32_t, Color) {}
-void drawGlyph(int32_t, int32_t, int32_t, Color) {}
-void drawText(int32_t, int32_t, const char*, Color) {}
-void drawNumber(int32_t, int32_t, uint32_t, Color) {}
 void buildTextures() {}
 void buildSpriteTextures() {}
 void castWalls() {
@@ -28,7 +21,4 @@ void castWalls() {
 void drawSprites(int32_t) {}
 void drawGlass() {}
 bool loadTexturePack() { return false; }
-void drawHud() {}
-void drawMinimap() {}
-void drawStatusBar() {}
 void resetRenderState() {}

@@ -1,0 +1,101 @@
+# Helpers for end-to-end tests of the real binaries (sourced). A display of the test's own
+# (Xvfb on a free display number), finding and focusing windows, keys, capture, closing.
+# Each test runs in a scratch folder of its own; everything is cleaned up on exit.
+set -u
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+E2E_LINUX=$E2E_ROOT/build/linux/torva
+E2E_WIN32=$E2E_ROOT/build/win32/torva.exe
+E2E_CONVERT=/usr/bin/convert
+E2E_TMP=$(mktemp -d /tmp/torva-e2e.XXXXXX)
+E2E_PIDS=()
+
+e2e_cleanup() {
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "  $*"; }
+
+# Starts Xvfb on a free display and exports DISPLAY.
+e2e_display() {
+  local fifo=$E2E_TMP/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  local n
+  read -r -t 20 n <"$fifo" || fail "Xvfb did not start"
+  export DISPLAY=":$n"
+}
+
+# A wine prefix of the test's own, with a persistent wineserver.
+e2e_wine() {
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$E2E_TMP/wine
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -p >/dev/null 2>&1 || true
+}
+
+# e2e_window TITLE -> prints the window id (waits up to 30 s)
+e2e_window() {
+  local w
+  w=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+  [ -n "$w" ] || fail "no window titled '$1'"
+  echo "$w"
+}
+
+e2e_focus() {   # e2e_focus WINDOW
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool mousemove --window "$1" 640 480 2>/dev/null || true
+}
+
+e2e_hold() { xdotool keydown "$1"; sleep "${2:-0.25}"; xdotool keyup "$1"; }   # KEY SECONDS
+e2e_tap() { xdotool key --delay 100 "$1"; }
+
+# e2e_size WINDOW -> "WIDTHxHEIGHT"
+e2e_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+
+# e2e_capture WINDOW FILE.png
+e2e_capture() {
+  xwd -silent -id "$1" -out "$E2E_TMP/cap.xwd" && "$E2E_CONVERT" "xwd:$E2E_TMP/cap.xwd" "$2"
+}
+
+# Sends the window manager's close request (WM_DELETE_WINDOW), as a user closing the window.
+e2e_close() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+w = int(sys.argv[1])
+class Ev(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_char * 96)]
+e = Ev()
+e.type = 33  # ClientMessage
+e.window = w
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}
+
+# e2e_wait_exit PID SECONDS -> the exit code (fails on time-out)
+e2e_wait_exit() {
+  local pid=$1 secs=${2:-15} i=0
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    i=$((i + 1))
+    [ $i -ge $((secs * 10)) ] && fail "process $pid still running after $secs s"
+  done
+  wait "$pid"
+}
