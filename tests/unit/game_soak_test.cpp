@@ -40,12 +40,19 @@ class SoakTest : public GameTest {
     setCell(20, 14, DoorClosed);
     setCell(15, 14, Glass);
     setCell(25, 14, Glass);
-    setCell(5, 25, PortalCell);
-    portalCount = 2;
-    portals[0] = Portal{5, 25, {}, 3, 3, 0, 1, 0};
+    // Doors and portals around the start cells (2, 2) and (3, 3), where a random walk stays.
+    setCell(4, 1, DoorClosed);
+    setCell(1, 4, DoorOpen);
+    setCell(5, 4, DoorClosed);
+    setCell(3, 6, Glass);
+    setCell(6, 2, PortalCell);
+    portalCount = 3;
+    portals[0] = Portal{6, 2, {}, 3, 3, 0, 1, 0};
     std::snprintf(portals[0].levelName, sizeof portals[0].levelName, "%s", otherLevel);
     portals[1] = Portal{28, 28, {}, 26, 5, 256, 0, 0};
     std::snprintf(portals[1].levelName, sizeof portals[1].levelName, "%s", otherLevel);
+    portals[2] = Portal{2, 6, {}, 2, 2, 100, 0, 0};   // on open floor, loads at once
+    std::snprintf(portals[2].levelName, sizeof portals[2].levelName, "%s", otherLevel);
     const int32_t enemies[][2] = {{6, 10}, {15, 5}, {25, 8}, {18, 20}, {26, 25}, {4, 18},
                                   {13, 27}, {22, 3}};
     for (const auto& e : enemies) addEnemy(e[0] * 64 + 32, e[1] * 64 + 32);
@@ -66,13 +73,14 @@ class SoakTest : public GameTest {
 
 TEST_F(SoakTest, RandomKeysKeepEveryInvariant) {
   buildSoakLevel("soak_b.dat");
+  const int32_t soakEntities = entityCount;
   writeLevelFile("assets/soak_a.dat", 2, 2, 0);
   buildSoakLevel("soak_a.dat");
   for (int32_t y = 4; y < 28; ++y) setCell(10, y, Empty);   // the second level differs
   writeLevelFile("assets/soak_b.dat", 3, 3, 128);
   std::snprintf(shell.commandArg, sizeof shell.commandArg, "soak_a.dat");
   startLevel();   // the restart after a death comes back here too
-  const bool levelsLoad = entityCount == 13;
+  const bool levelsLoad = entityCount == soakEntities && playerPose.posX == 2 * 64 + 32;
   if (!levelsLoad) {
     // Without a level loader the soak still runs on the level built in memory.
     buildSoakLevel("soak_b.dat");
@@ -92,6 +100,10 @@ TEST_F(SoakTest, RandomKeysKeepEveryInvariant) {
   std::uniform_int_distribution<int32_t> perMille(0, 999);
 
   int32_t deaths = 0, restarts = 0, kills = 0, shots = 0, doorChanges = 0, fades = 0;
+  int32_t loads = 0;
+  // The two levels differ in cell (10, 5): a wall in the first one only.
+  auto loadedLevelOf = [] { return cellAt(10, 5); };
+  int32_t lastLevel = loadedLevelOf();
   int32_t lastScore = playerStats.score;
   int32_t lastKeys = playerStats.keys;
   int32_t lastCell = (playerPose.posY >> 6) * 32 + (playerPose.posX >> 6);
@@ -156,6 +168,9 @@ TEST_F(SoakTest, RandomKeysKeepEveryInvariant) {
     kills += ps.score - lastScore >= 100;
     shots += ps.muzzleFlash == 5;
     fades += transitionBefore == Idle && transitionState == FadingOut;
+    const int32_t loadedLevel = loadedLevelOf();
+    loads += loadedLevel != lastLevel;
+    lastLevel = loadedLevel;
     int32_t nowDoors = 0;
     for (uint8_t c : mapGrid.cells) nowDoors += c == DoorClosed ? 1 : 0;
     doorChanges += nowDoors != doorCells;
@@ -174,9 +189,10 @@ TEST_F(SoakTest, RandomKeysKeepEveryInvariant) {
   if (levelsLoad) {
     EXPECT_GT(doorChanges, 3);
     EXPECT_GT(fades, 0);
+    EXPECT_GT(loads, 1);
   }
-  std::printf("soak: %d deaths, %d restarts, %d kills, %d shots, %d door changes, %d fades\n",
-              deaths, restarts, kills, shots, doorChanges, fades);
+  std::printf("soak: %d deaths, %d restarts, %d kills, %d shots, %d door changes, %d fades, "
+              "%d level changes\n", deaths, restarts, kills, shots, doorChanges, fades, loads);
 }
 
 }  // namespace
