@@ -165,7 +165,10 @@ void workerLoop() {
   std::unique_lock<std::mutex> lock(player.mutex);
   for (;;) {
     player.wake.wait(lock, [] { return player.quit || player.havePending; });
-    if (player.quit) return;
+    if (player.quit) {
+      SDL_TLSCleanup();   // SDL's per-thread error text; only SDL's own threads free it by themselves
+      return;
+    }
     const Request request = player.pending;
     player.havePending = false;
     player.busy = true;
