@@ -276,7 +276,7 @@ TEST_F(Script, TriggerPortalWithFadeCarriesTheScriptsDarkness) {
   const struct {
     int32_t darkness;
     int32_t fadeStep;
-  } cases[] = {{16, 16}, {5, 5}, {0, 0}};
+  } cases[] = {{16, 16}, {5, 5}, {1, 1}, {0, 1}};   // a fade-out starts at step 1 whatever the script reached
   for (const auto& c : cases) {
     SetUp();
     addPortal(1);
