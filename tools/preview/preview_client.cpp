@@ -11,20 +11,6 @@
 #include <iterator>
 #include <thread>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
 
 #include <stb_image_write.h>
 
@@ -203,13 +189,7 @@ uint64_t nowMicros() {
                                    .count());
 }
 
-void sleepMillis(uint32_t ms) {
-#ifdef _WIN32
-  Sleep(ms);
-#else
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-#endif
-}
+void sleepMillis(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 WaitResult waitForFrame(const PreviewBlock& block, ChildProcess& engine, uint32_t timeoutMs, bool spin) {
   const uint64_t deadline = nowMicros() + static_cast<uint64_t>(timeoutMs) * 1000;
@@ -224,172 +204,5 @@ WaitResult waitForFrame(const PreviewBlock& block, ChildProcess& engine, uint32_
     if (!spin) sleepMillis(1);
   }
 }
-
-#ifdef _WIN32
-
-uint32_t currentProcessId() { return GetCurrentProcessId(); }
-
-SharedBlock::~SharedBlock() { close(); }
-
-bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {
-  close();
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
-  if (mapping == nullptr) {
-    error = "cannot create the shared block \"" + name + "\" (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mapping);
-    error = "a shared block named \"" + name + "\" already exists";
-    return false;
-  }
-  void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
-  if (view == nullptr) {
-    CloseHandle(mapping);
-    error = "cannot map the shared block \"" + name + "\"";
-    return false;
-  }
-  std::memset(view, 0, size);
-  name_ = name;
-  view_ = view;
-  size_ = size;
-  handle_ = reinterpret_cast<intptr_t>(mapping);
-  return true;
-}
-
-void SharedBlock::close() {
-  if (view_ == nullptr) return;
-  UnmapViewOfFile(view_);
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  view_ = nullptr;
-  handle_ = -1;
-}
-
-ChildProcess::~ChildProcess() {
-  if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
-bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
-  std::string commandLine = "\"" + program + "\" " + argument;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    error = "cannot start " + program + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  CloseHandle(pi.hThread);
-  handle_ = reinterpret_cast<intptr_t>(pi.hProcess);
-  id_ = pi.dwProcessId;
-  ended_ = false;
-  return true;
-}
-
-bool ChildProcess::running() {
-  if (ended_) return false;
-  if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), 0) != WAIT_OBJECT_0) return true;
-  DWORD code = 0;
-  GetExitCodeProcess(reinterpret_cast<HANDLE>(handle_), &code);
-  exitCode_ = static_cast<int>(code);
-  ended_ = true;
-  return false;
-}
-
-bool ChildProcess::waitExit(uint32_t timeoutMs) {
-  if (!ended_) WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), timeoutMs);
-  return !running();
-}
-
-void ChildProcess::kill() {
-  if (!running()) return;
-  TerminateProcess(reinterpret_cast<HANDLE>(handle_), 9);
-  waitExit(5000);
-}
-
-#else
-
-uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
-
-SharedBlock::~SharedBlock() { close(); }
-
-bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {
-  close();
-  if (name.empty() || name.find('/') != std::string::npos) {
-    error = "the block name \"" + name + "\" must be non-empty and hold no '/'";
-    return false;
-  }
-  const std::string objectName = "/" + name;
-  const int fd = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) {
-    error = "cannot create the shared block " + objectName + ": " + std::strerror(errno);
-    return false;
-  }
-  void* view = MAP_FAILED;
-  if (ftruncate(fd, size) == 0) view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (view == MAP_FAILED) {
-    shm_unlink(objectName.c_str());
-    error = "cannot size or map the shared block " + objectName;
-    return false;
-  }
-  name_ = objectName;
-  view_ = view;
-  size_ = size;
-  return true;
-}
-
-void SharedBlock::close() {
-  if (view_ == nullptr) return;
-  munmap(view_, size_);
-  shm_unlink(name_.c_str());
-  view_ = nullptr;
-}
-
-ChildProcess::~ChildProcess() {
-  if (!ended_) kill();
-}
-
-bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
-  std::string programCopy = program, argumentCopy = argument;
-  char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    error = "cannot start " + program + ": " + std::strerror(rc);
-    return false;
-  }
-  id_ = static_cast<uint32_t>(pid);
-  ended_ = false;
-  return true;
-}
-
-bool ChildProcess::running() {
-  if (ended_) return false;
-  int status = 0;
-  const pid_t r = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
-  if (r == 0) return true;
-  ended_ = true;
-  if (r < 0) exitCode_ = -1;
-  else if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-  else exitCode_ = 128 + WTERMSIG(status);
-  return false;
-}
-
-bool ChildProcess::waitExit(uint32_t timeoutMs) {
-  const uint64_t deadline = nowMicros() + static_cast<uint64_t>(timeoutMs) * 1000;
-  while (running()) {
-    if (nowMicros() > deadline) return false;
-    sleepMillis(1);
-  }
-  return true;
-}
-
-void ChildProcess::kill() {
-  if (!running()) return;
-  ::kill(static_cast<pid_t>(id_), SIGKILL);
-  waitExit(5000);
-}
-
-#endif
 
 }  // namespace torvapreview
