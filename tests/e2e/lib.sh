@@ -5,6 +5,9 @@ set -u
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_LINUX=$E2E_ROOT/build/linux/torva
 E2E_WIN32=$E2E_ROOT/build/win32/torva.exe
+E2E_PLAY=$E2E_ROOT/build/linux/torva-play
+E2E_PLAY_WIN32=$E2E_ROOT/build/win32/torva-play.exe
+E2E_ASSETS=$E2E_ROOT/build/game/assets   # made by scripts/make-assets (make test does it first)
 E2E_CONVERT=/usr/bin/convert
 E2E_TMP=$(mktemp -d /tmp/torva-e2e.XXXXXX)
 E2E_PIDS=()
