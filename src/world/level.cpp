@@ -515,7 +515,8 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
   playerPose.angle = static_cast<int32_t>(angle);
   loadErrorTimer = 0;
   levelLoadError[0] = '\0';
-  std::memcpy(liveLevelName, path, sizeof path);
+  // Copied up to the NUL and padded with NULs: the bytes after the path's NUL are not set.
+  std::strncpy(liveLevelName, path, sizeof liveLevelName);
   return true;
 }
 

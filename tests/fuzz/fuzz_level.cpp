@@ -48,6 +48,7 @@ std::vector<uint8_t> liveBytes() {
   add(&transitionState, sizeof transitionState);
   add(&fadeStep, sizeof fadeStep);
   add(pendingLevelName, sizeof pendingLevelName);
+  add(liveLevelName, sizeof liveLevelName);
   const size_t sounds = headlessState.sounds.size();
   add(&sounds, sizeof sounds);
   return out;

@@ -652,12 +652,14 @@ TEST_F(LevelLoad, StartLevelFallsBackToTheBuiltInLevel) {
   std::strcpy(shell.commandArg, "maps\\arg.dat");
   startLevel();
   EXPECT_EQ(ceilingColor, 0x040506u);
+  EXPECT_STREQ(liveLevelName, "assets\\maps\\arg.dat");
 
   // A command-line level that fails: no second file is tried.
   std::strcpy(shell.commandArg, "missing.dat");
   startLevel();
   EXPECT_EQ(ceilingColor, 0x383838u);
   EXPECT_EQ(cellAt(10, 8), DoorClosed);
+  EXPECT_STREQ(liveLevelName, "");
   EXPECT_EQ(portalCount, 0);
 }
 
