@@ -185,9 +185,9 @@ TEST_F(RenderTest, RaysLeavingTheGridMeetSlotOne) {
 }
 
 TEST_F(RenderTest, BackgroundAboveAndBelowEverySlice) {
+  setBuiltinGrid();
   ceilingColor = 0x010203;
   floorColor = 0x040506;
-  setBuiltinGrid();
   for (int32_t angle = 0; angle < 512; angle += 37) {
     setPose(700, 1500, angle);
     castWalls();
