@@ -77,16 +77,20 @@ TEST_F(HudTest, LoadErrorMessage) {
   EXPECT_TRUE(textShown(44, 164, "Cannot load destination level", 0xFF0000));
 }
 
-// The use prompt follows lookTarget, whatever the world says is 60 units ahead.
-TEST_F(HudTest, UsePromptFollowsLookTarget) {
-  // Player at cell (2, 2) heading +x: the cell 60 units ahead is (3, 2).
-  for (int cell : {0, 5, 6, 10}) {   // empty, closed door, open door, portal cell
+// The use prompt names what lies 60 units ahead: a door (closed or open) or a portal.
+TEST_F(HudTest, UsePrompt) {
+  struct Case { int cell; LookTarget target; };
+  const Case cases[] = {{0, LookNone}, {5, LookDoor}, {6, LookDoor}, {10, LookPortal}, {2, LookNone}};
+  for (const Case& c : cases) {
     clearFrame();
-    setCell(3, 2, cell);
-    const LookTarget target = lookTarget();
+    setCell(3, 2, c.cell);   // the player at (160, 160) heading +x probes cell (3, 2)
+    ASSERT_EQ(lookTarget(), c.target) << c.cell;
     drawHud();
-    EXPECT_EQ(textShown(128, 150, "[E] - Door", 0xFFFF00), target == LookDoor) << cell;
-    EXPECT_EQ(textShown(110, 150, "[E] - Enter Portal", 0x00FFFF), target == LookPortal) << cell;
+    EXPECT_EQ(textShown(128, 150, "[E] - Door", 0xFFFF00), c.target == LookDoor) << c.cell;
+    EXPECT_EQ(textShown(110, 150, "[E] - Enter Portal", 0x00FFFF), c.target == LookPortal) << c.cell;
+    if (c.target == LookNone) {
+      EXPECT_EQ(region(100, 150, 160, 9), std::vector<Color>(160 * 9, kBack)) << c.cell;
+    }
   }
 }
 
