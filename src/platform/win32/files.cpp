@@ -39,7 +39,12 @@ uint32_t platformFileSize(PlatformFile file) {
   return low;
 }
 void platformClose(PlatformFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+// Windows refuses to replace a read-only file; wine does not, so the rule is tested here.
 bool platformReplaceFile(const char* from, const char* to) {
+  const DWORD attributes = GetFileAttributesA(to);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 void platformDeleteFile(const char* path) { DeleteFileA(path); }
