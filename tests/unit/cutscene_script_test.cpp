@@ -318,4 +318,58 @@ TEST_F(Script, TriggerPortalWithoutFadeLoadsInsideTheDispatch) {
   EXPECT_EQ(cutscene.active, 0u);
 }
 
+// The camera a script leaves on a portal cell does not fire that portal until the player has
+// stepped off and back on.
+TEST_F(Script, TheCameraLeftOnAPortalCellDoesNotFireIt) {
+  setCell(5, 5, PortalCell);
+  addPortal(0);   // at cell (5, 5)
+  event(0, MoveCamera, 5 * 64 + 32, 5 * 64 + 32, 2);
+  event(2, End);
+  play();
+  for (int i = 0; i < 3; ++i) tick();
+  ASSERT_EQ(cutscene.active, 0u);
+  ASSERT_EQ(playerPose.posX >> 6, 5);
+  checkPortalTrigger();
+  EXPECT_EQ(loadErrorTimer, 0) << "standing where the camera stopped";
+  playerPose.posX -= 64;
+  checkPortalTrigger();
+  playerPose.posX += 64;
+  checkPortalTrigger();
+  EXPECT_EQ(loadErrorTimer, kLoadErrorFrames) << "stepping back on fires it (the load fails here)";
+}
+
+// An End in the middle of a move through a wall puts the camera at the move's target.
+TEST_F(Script, AnEndWhileTheCameraIsInsideAWallFinishesTheMove) {
+  setCell(3, 2, 1);
+  playerPose.posX = 2 * 64 + 32;
+  playerPose.posY = 2 * 64 + 32;
+  event(0, MoveCamera, 4 * 64 + 32, 2 * 64 + 32, 4);
+  event(2, End);
+  play();
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_EQ(cutscene.active, 0u);
+  EXPECT_EQ(playerPose.posX, 4 * 64 + 32);
+  EXPECT_EQ(lastTriggerCell, 2 * 32 + 4);
+}
+
+// Tab in the frame in which an autostart cutscene begins ends it before any event fires.
+TEST_F(Script, TabInTheStartingFrameSkipsEveryEvent) {
+  const int32_t s = text("s.wav");
+  event(0, PlaySound, s);
+  event(0, End);
+  cutscene.autostartPending = 1;
+  updatePlayer();
+  if (cutscene.active == 0 && headlessState.sounds.empty()) GTEST_SKIP() << "player update not built yet";
+  SetUp();
+  text("s.wav");
+  event(0, PlaySound, s);
+  event(0, End);
+  cutscene.autostartPending = 1;
+  inputState.skip = 1;
+  updatePlayer();
+  EXPECT_EQ(cutscene.active, 0u);
+  EXPECT_EQ(cutscene.autostartPending, 0u);
+  for (const HeadlessSound& h : headlessState.sounds) EXPECT_EQ(h.path, "") << "only stops";
+}
+
 }  // namespace

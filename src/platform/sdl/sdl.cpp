@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "platform/platform.h"
+#include "platform/sdl/wav_player.h"
 
 namespace {
 std::string commandLine = "torva";
@@ -38,6 +39,7 @@ SDL_Scancode scancodeFor(int32_t vk) {
 
 const char* platformCommandLine() { return commandLine.c_str(); }
 void platformExit(uint32_t code) {
+  sdlSoundShutdown();
   if (window != nullptr) SDL_Quit();
   std::exit(static_cast<int>(code));
 }
