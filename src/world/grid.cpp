@@ -49,6 +49,7 @@ void buildBuiltinLevel() {
   entityCount = 0;
   portalCount = 0;
   lastTriggerCell = -1;
+  liveLevelName[0] = '\0';
   ceilingColor = 0x383838;
   floorColor = 0x222222;
 }

@@ -18,6 +18,7 @@ int32_t portalCount = 0;
 int32_t eventCount = 0;
 int32_t textCount = 0;
 char levelLoadError[kLevelLoadErrorSize];
+char liveLevelName[260];
 
 namespace {
 
@@ -513,6 +514,7 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
   playerPose.angle = static_cast<int32_t>(angle);
   loadErrorTimer = 0;
   levelLoadError[0] = '\0';
+  std::memcpy(liveLevelName, path, sizeof path);
   return true;
 }
 
@@ -533,6 +535,7 @@ void resetWorldState() {
   eventCount = 0;
   textCount = 0;
   levelLoadError[0] = '\0';
+  liveLevelName[0] = '\0';
   staging = LevelStaging{};
   transitionState = Idle;
   fadeStep = 0;

@@ -137,6 +137,10 @@ bool validateScript(int32_t stagedEventCount, int32_t stagedTextCount, uint32_t 
 constexpr uint32_t kLevelLoadErrorSize = 512;
 extern char levelLoadError[kLevelLoadErrorSize];
 
+// The resolved path of the level file now live ("assets\e1m2.dat"), set by every successful
+// loadLevel; "" while the built-in level is live. Read by the replay tool's trace.
+extern char liveLevelName[260];
+
 // ---- Doors, portals and transitions ------------------------------------------------------
 enum TransitionState : int32_t { Idle = 0, FadingOut = 1, Loading = 2, FadingIn = 3 };
 enum LookTarget : int32_t { LookNone = 0, LookDoor = 1, LookPortal = 2 };
