@@ -38,14 +38,16 @@ sox -n -r 22050 -b 16 -c 1 "$game/assets/sounds/hum.wav" synth 0.3 square 220 vo
 # e2e_frame CAPTURE.png OUT.rgb: the window's 1280 x 960 pixels as raw RGB.
 e2e_frame() { "$E2E_CONVERT" "$1" -crop 1280x960+0+0 -depth 8 "rgb:$2"; }
 
-# check_cutscene FILE.rgb: bars, hint, caption band and text, and nothing of a HUD.
+# check_cutscene FILE.rgb [SCALE]: bars, hint, caption band and text, and nothing of a HUD, in
+# raw RGB of the frame enlarged SCALE times (4: the window, 1: the screenshot file).
 check_cutscene() {
-  python3 - "$1" <<'PY'
+  python3 - "$1" "${2:-4}" <<'PY'
 import sys
 raw = open(sys.argv[1], "rb").read()
-assert len(raw) == 1280 * 960 * 3, f"capture is {len(raw)} bytes"
-def px(x, y):   # the frame pixel (x, y): the centre of its 4 x 4 block
-    o = ((4 * y + 2) * 1280 + 4 * x + 2) * 3
+k = int(sys.argv[2])
+assert len(raw) == 320 * 240 * 3 * k * k, f"capture is {len(raw)} bytes"
+def px(x, y):   # the frame pixel (x, y): the centre of its k x k block
+    o = ((k * y + k // 2) * 320 * k + k * x + k // 2) * 3
     return raw[o] << 16 | raw[o + 1] << 8 | raw[o + 2]
 errors = []
 hint = lambda x, y: 231 <= x <= 312 and 9 <= y <= 19
@@ -56,13 +58,13 @@ if lit:
 if not any(px(x, y) == 0x808080 for x in range(232, 312) for y in range(10, 18)):
     errors.append("no grey skip hint at (232, 10)")
 # "Where am I?" is 11 characters at x 116, "The maze awaits." 16 at x 96.
-for k, (n, y) in enumerate(((11, 160), (16, 170))):
+for line, (n, y) in enumerate(((11, 160), (16, 170))):
     x0 = 160 - 4 * n
     white = [(x, yy) for x in range(320) for yy in range(y, y + 8) if px(x, yy) == 0xFFFFFF]
     if not white:
-        errors.append(f"no caption text in line {k}")
+        errors.append(f"no caption text in line {line}")
     elif min(x for x, _ in white) < x0 or max(x for x, _ in white) >= x0 + 8 * n:
-        errors.append(f"caption line {k} outside columns {x0}..{x0 + 8 * n - 1}")
+        errors.append(f"caption line {line} outside columns {x0}..{x0 + 8 * n - 1}")
 # The band is darkened: the view behind it is never brighter than half of full white.
 if any((px(x, 158) >> 16) > 0x7F for x in range(0, 320, 7)):
     errors.append("caption band not darkened")
@@ -92,13 +94,18 @@ out=$E2E_TMP/out.raw
 (cd "$game" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out" exec "$E2E_LINUX") >/dev/null 2>&1 &
 pid=$!
 E2E_PIDS+=($pid)
-W=$(e2e_window "TORVA ENGINE 3D - Retro Raycaster \[r2026.12\]")
+W=$(e2e_window "$(e2e_title)")
 e2e_focus "$W"
 sleep 1.5
 e2e_capture "$W" "$E2E_TMP/linux.png"
 e2e_frame "$E2E_TMP/linux.png" "$E2E_TMP/linux.rgb"
 check_cutscene "$E2E_TMP/linux.rgb" || fail "Linux frame during the cutscene"
 [ "$(loudest "$out")" -gt 1000 ] || fail "the script's sound did not reach the audio output"
+# F12 during the cutscene: the screenshot file holds the same cutscene frame.
+e2e_tap F12
+for _ in $(seq 50); do [ -s "$game/screenshot.bmp" ] && break; sleep 0.1; done
+"$E2E_CONVERT" "bmp:$game/screenshot.bmp" -depth 8 "rgb:$E2E_TMP/shot.rgb" || fail "no screenshot.bmp"
+check_cutscene "$E2E_TMP/shot.rgb" 1 || fail "screenshot during the cutscene"
 sleep 0.5
 size=$(stat -c %s "$out")
 [ "$(loudest "$out" $((size - 38400)))" -gt 1000 ] || fail "the looped sound stopped by itself"
@@ -128,7 +135,7 @@ e2e_wine
 (cd "$game" && exec wine "$E2E_WIN32") >/dev/null 2>&1 &
 pid=$!
 E2E_PIDS+=($pid)
-W=$(e2e_window "TORVA ENGINE 3D - Retro Raycaster \[r2026.12\]")
+W=$(e2e_window "$(e2e_title)")
 e2e_focus "$W"
 sleep 2
 e2e_capture "$W" "$E2E_TMP/win32.png"

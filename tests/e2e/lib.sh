@@ -124,7 +124,6 @@ e.format = 32
 e.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
 x.XFlush(d)
 x.XCloseDisplay(d)
 PY
