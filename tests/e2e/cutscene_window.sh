@@ -117,6 +117,11 @@ sleep 0.5
 e2e_capture "$W" "$E2E_TMP/after.png"
 e2e_frame "$E2E_TMP/after.png" "$E2E_TMP/after.rgb"
 check_cutscene "$E2E_TMP/after.rgb" >/dev/null && fail "the cutscene look stays after Tab"
+# C plays the script again; closing the window while its loop plays ends the program cleanly.
+e2e_tap c
+sleep 0.7
+size=$(stat -c %s "$out")
+[ "$(loudest "$out" $((size - 38400)))" -gt 1000 ] || fail "C did not start the script's sound again"
 e2e_close "$W"
 rc=$(e2e_wait_exit "$pid" 15) || true
 [ "${rc:-0}" = 0 ] || fail "Linux exit code $rc"
