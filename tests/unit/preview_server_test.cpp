@@ -198,7 +198,13 @@ TEST_F(PreviewServer, EachRequestGivesOneFrameWithItsCameraAndLevel) {
     EXPECT_EQ(floorColor, r.floorColor);
     EXPECT_EQ(entityCount, static_cast<int32_t>(r.entityCount));
     EXPECT_EQ(std::memcmp(mapGrid.cells, r.mapCells, kGridCells), 0);
-    EXPECT_EQ(std::memcmp(entities, r.entities, sizeof entities), 0);
+    for (int32_t i = 0; i < kMaxEntities; ++i) {   // distSq belongs to the sprite pass
+      EXPECT_EQ(entities[i].x, r.entities[i].x);
+      EXPECT_EQ(entities[i].y, r.entities[i].y);
+      EXPECT_EQ(entities[i].sprite, r.entities[i].sprite);
+      EXPECT_EQ(entities[i].scale, r.entities[i].scale);
+      EXPECT_EQ(entities[i].behavior, r.entities[i].behavior);
+    }
     if (poses.size() == 3) {
       torvapreview::storeState(*block, QuitRequested);
       return;
@@ -362,6 +368,12 @@ TEST_F(PreviewServer, OverlayWithCaptionAndFade) {
   EXPECT_STREQ(textRecords[0].text, "THE NORTH GATE\nOPENS AT DAWN");
   EXPECT_EQ(cutscene.screenFade, 8);
   const Frame served = blockFrame();
+  // Black letterbox bars; the caption's white lines at half brightness after fade 8.
+  EXPECT_EQ(served[0], 0u);
+  EXPECT_EQ(served[kFramePixels - 1], 0u);
+  bool captionSeen = false;
+  for (int32_t i = 160 * kFrameWidth; i < 178 * kFrameWidth; ++i) captionSeen |= served[i] == 0x7F7F7Fu;
+  EXPECT_TRUE(captionSeen);
   EXPECT_EQ(served, expectedView(r, true));
 
   // A caption of 96 non-zero bytes is cut to 95; the block keeps its own bytes.
