@@ -121,6 +121,10 @@ uint32_t runMainLoop();
 intptr_t windowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // One game frame, in the fixed order of work.
 void frameTick();
+// The same frame without its pure drawing steps (view, HUD or cutscene overlay, status bar,
+// screen fade): every record but the frame and the renderer's scratch arrays ends as after
+// frameTick. For the replay tool's timing runs.
+void frameTickWithoutDrawing();
 
 // ---- Screenshot ---------------------------------------------------------------------------
 constexpr const char* kScreenshotName = "screenshot.bmp";

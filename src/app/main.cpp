@@ -69,16 +69,19 @@ intptr_t windowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr
   return platformDefWindowProc(window, message, wParam, lParam);
 }
 
-void frameTick() {
+namespace {
+void runFrame(bool draw) {
   if (loadErrorTimer != 0) --loadErrorTimer;
   readInput();
   updatePlayer();
   updateEntities();
   updateWeapon();
-  castWalls();
-  drawHud();   // draws the cutscene overlay instead while a cutscene plays
-  if (cutscene.active == 0) drawStatusBar();
-  applyScreenFade();
+  if (draw) {
+    castWalls();
+    drawHud();   // draws the cutscene overlay instead while a cutscene plays
+    if (cutscene.active == 0) drawStatusBar();
+    applyScreenFade();
+  }
   if (inputState.screenshotRequest != 0) {
     inputState.screenshotRequest = 0;
     saveScreenshot();   // holds the frame without the transition's darkening
@@ -93,3 +96,7 @@ void frameTick() {
     frameClock.fpsWindowStart = platformTicks();
   }
 }
+}  // namespace
+
+void frameTick() { runFrame(true); }
+void frameTickWithoutDrawing() { runFrame(false); }

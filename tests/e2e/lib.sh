@@ -5,6 +5,9 @@ set -u
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_LINUX=$E2E_ROOT/build/linux/torva
 E2E_WIN32=$E2E_ROOT/build/win32/torva.exe
+E2E_PLAY=$E2E_ROOT/build/linux/torva-play
+E2E_PLAY_WIN32=$E2E_ROOT/build/win32/torva-play.exe
+E2E_ASSETS=$E2E_ROOT/build/game/assets   # made by scripts/make-assets (make test does it first)
 E2E_CONVERT=/usr/bin/convert
 E2E_TMP=$(mktemp -d /tmp/torva-e2e.XXXXXX)
 E2E_PIDS=()
@@ -39,10 +42,18 @@ e2e_wine() {
   wineserver -p >/dev/null 2>&1 || true
 }
 
-# e2e_window TITLE -> prints the window id (waits up to 30 s)
+# The game's window title, from the source (kWindowTitle).
+e2e_title() {
+  local tag
+  tag=$(sed -n 's/^#define TORVA_BUILD_TAG "\(.*\)"$/\1/p' "$E2E_ROOT/src/app/app.h")
+  echo "TORVA ENGINE 3D - Retro Raycaster [$tag]"
+}
+
+# e2e_window TITLE -> prints the window id (waits up to 30 s); the title is matched exactly.
 e2e_window() {
-  local w
-  w=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+  local w pattern
+  pattern=$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+  w=$(timeout 30 xdotool search --sync --onlyvisible --name "^$pattern\$" 2>/dev/null | head -1) || true
   [ -n "$w" ] || fail "no window titled '$1'"
   echo "$w"
 }
@@ -63,12 +74,40 @@ e2e_capture() {
   xwd -silent -id "$1" -out "$E2E_TMP/cap.xwd" && "$E2E_CONVERT" "xwd:$E2E_TMP/cap.xwd" "$2"
 }
 
+# e2e_blocks IMAGE WIDTH HEIGHT: the top-left WIDTH x HEIGHT of IMAGE is made of uniform 4 x 4
+# blocks (a 320 x 240 frame shown four times enlarged).
+e2e_blocks() {
+  "$E2E_CONVERT" "$1" -crop "$2x$3+0+0" -depth 8 rgb:- | python3 -c '
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+d = sys.stdin.buffer.read()
+if len(d) != w * h * 3: sys.exit("short image")
+for y in range(h):
+    row = d[y * w * 3:(y + 1) * w * 3]
+    top = d[(y & ~3) * w * 3:((y & ~3) + 1) * w * 3]
+    if row != top: sys.exit("row %d differs from row %d" % (y, y & ~3))
+    for x in range(0, w, 4):
+        if row[x * 3:x * 3 + 12] != row[x * 3:x * 3 + 3] * 4: sys.exit("block at %d,%d" % (x, y))
+' "$2" "$3"
+}
+
+# e2e_same_region A B WIDTH HEIGHT: the top-left WIDTH x HEIGHT of two images are equal.
+e2e_same_region() {
+  local a b
+  a=$("$E2E_CONVERT" "$1" -crop "$3x$4+0+0" -depth 8 rgb:- | md5sum)
+  b=$("$E2E_CONVERT" "$2" -crop "$3x$4+0+0" -depth 8 rgb:- | md5sum)
+  [ "$a" = "$b" ]
+}
+
 # Sends the window manager's close request (WM_DELETE_WINDOW), as a user closing the window.
 e2e_close() {
   python3 - "$1" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 d = x.XOpenDisplay(None)
@@ -86,6 +125,7 @@ e.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
 x.XFlush(d)
+x.XCloseDisplay(d)
 PY
 }
 

@@ -4,17 +4,31 @@
 #include <SDL2/SDL.h>
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
 #include "platform/platform.h"
+#include "platform/sdl/wav_player.h"
 
 namespace {
 std::string commandLine = "torva";
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
+// TORVA_FIRST_PRESENT_FILE names a file that receives the wall-clock time of the first
+// present (seconds and nanoseconds since the epoch): start-up measurements only.
+const char* firstPresentReport = nullptr;
+
+void reportFirstPresent() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (FILE* f = std::fopen(firstPresentReport, "w")) {
+    std::fprintf(f, "%lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+    std::fclose(f);
+  }
+  firstPresentReport = nullptr;
+}
 bool quitPosted = false;
 
 uintptr_t handleOf(SDL_Window* w) { return reinterpret_cast<uintptr_t>(w); }
@@ -38,7 +52,8 @@ SDL_Scancode scancodeFor(int32_t vk) {
 
 const char* platformCommandLine() { return commandLine.c_str(); }
 void platformExit(uint32_t code) {
-  if (window != nullptr) SDL_Quit();
+  sdlSoundShutdown();
+  SDL_Quit();
   std::exit(static_cast<int>(code));
 }
 
@@ -58,17 +73,11 @@ void platformTimerPeriodEnd() {}
 uintptr_t platformModuleHandle() { return 0; }
 
 uintptr_t platformOpenWindow(uintptr_t, const char*, const char* title) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");   // nearest neighbour
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  // Resizable and maximisable like an overlapped window; the picture is never rescaled.
   window = SDL_CreateWindow(title, 100, 50, kWindowWidth, kWindowHeight,
                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (window == nullptr) return 0;
-  renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer != nullptr) {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kFrameWidth, kFrameHeight);
-  }
   return handleOf(window);
 }
 uintptr_t platformGetDc(uintptr_t w) { return w; }
@@ -93,14 +102,36 @@ bool platformDrainMessages() {
 void platformPostQuit() { quitPosted = true; }
 intptr_t platformDefWindowProc(uintptr_t, uint32_t, uintptr_t, intptr_t) { return 0; }
 
+// Each source pixel becomes a 4 x 4 block at the top-left corner of the window surface, cut
+// off where the window is smaller; the rest of a larger window is left as it is.
 void platformPresent(uintptr_t, const uint32_t* frame) {
-  if (texture == nullptr) return;
-  SDL_UpdateTexture(texture, nullptr, frame, kFrameWidth * 4);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  const SDL_Rect dst = {0, 0, kWindowWidth, kWindowHeight};   // never rescaled on resize
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  SDL_RenderPresent(renderer);
+  if (window == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
+  if (surface == nullptr) return;
+  const int32_t width = surface->w < kWindowWidth ? surface->w : kWindowWidth;
+  const int32_t height = surface->h < kWindowHeight ? surface->h : kWindowHeight;
+  const SDL_PixelFormat* format = surface->format;
+  const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
+                      format->Gmask == 0xFF00 && format->Bmask == 0xFF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* src = frame + (y >> 2) * kFrameWidth;
+    uint8_t* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+    if (direct) {
+      uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+      for (int32_t x = 0; x < width; ++x) dst[x] = src[x >> 2] & 0xFFFFFF;
+    } else {
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t c = src[x >> 2];
+        const Uint32 mapped = SDL_MapRGB(format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        std::memcpy(row + x * format->BytesPerPixel, &mapped, format->BytesPerPixel);
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect painted = {0, 0, width, height};
+  SDL_UpdateWindowSurfaceRects(window, &painted, 1);
+  if (firstPresentReport != nullptr) reportFirstPresent();
 }
 
 uintptr_t platformForegroundWindow() {
@@ -124,6 +155,7 @@ uint16_t platformAsyncKeyState(int32_t vk) {
 
 
 int main(int argc, char** argv) {
+  firstPresentReport = std::getenv("TORVA_FIRST_PRESENT_FILE");
   // The engine reads one argument; quoting it keeps blanks inside it.
   if (argc > 1) commandLine = std::string("torva \"") + argv[1] + "\"";
   platformExit(engineMain());

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Replays with expected traces: every tests/replays/NAME.keys that has a NAME.trace beside it is
+# played by torva-play on the game's built assets (plus the options in NAME.args, if any) and
+# its trace must equal NAME.trace line for line. TORVA_UPDATE_REPLAYS=1 writes the traces
+# instead (look at the diff and reason about it before committing one).
+source "$(dirname "$0")/lib.sh"
+[ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
+dir=$E2E_ROOT/tests/replays
+ran=0
+for expected in "$dir"/*.trace; do
+  [ -e "$expected" ] || continue
+  name=$(basename "$expected" .trace)
+  keys=$dir/$name.keys
+  [ -f "$keys" ] || fail "$name.trace has no $name.keys"
+  extra=()
+  if [ -f "$dir/$name.args" ]; then read -r -a extra <"$dir/$name.args"; fi
+  out=$E2E_TMP/$name.trace
+  (cd "$E2E_TMP" && "$E2E_PLAY" --assets "$E2E_ASSETS" "${extra[@]}" --trace "$out" "$keys") ||
+    fail "$name: torva-play failed"
+  if [ "${TORVA_UPDATE_REPLAYS:-0}" = 1 ]; then
+    cp "$out" "$expected"
+    note "$name: expected trace written ($(wc -l <"$out") ticks)"
+  elif ! diff -q "$expected" "$out" >/dev/null; then
+    diff "$expected" "$out" | head -20 >&2
+    fail "$name: the trace differs from $name.trace (first differences above)"
+  else
+    note "$name: $(wc -l <"$out") ticks as expected"
+  fi
+  ran=$((ran + 1))
+done
+echo "play_replays: $ran passed, 0 failed"

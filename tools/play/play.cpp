@@ -1,0 +1,358 @@
+// torva-play: runs the game's start-up and one frameTick per script tick through the headless
+// backend, and writes the state trace, frames and sounds of the run.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "game/game.h"
+#include "keyscript.h"
+#include "output.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;     // a bad script, a file that cannot be read or written
+constexpr int kExitBadCommandLine = 2;
+constexpr uint32_t kTickMs = 16;     // the virtual clock advances one frame interval per tick
+
+const char* const kUsage =
+    "usage: torva-play [--level FILE] [--pack FILE] [--assets DIR] [--trace FILE]\n"
+    "                  [--shot TICK:FILE]... [--sounds FILE] [--no-draw] SCRIPT\n"
+    "  SCRIPT           key script: one line per span, 'TICKS KEY...' or 'TICKS -'\n"
+    "  --level FILE     the game's level argument (a name under assets\\ or a path)\n"
+    "  --pack FILE      use this texture pack instead of assets\\textures\\texturepack.bin\n"
+    "  --assets DIR     use DIR as the game's assets folder (default ./assets)\n"
+    "  --trace FILE     the state after every tick, one JSON object a line\n"
+    "  --shot TICK:FILE the frame after tick TICK (1 = the first), BMP or .png (repeatable)\n"
+    "  --sounds FILE    the sounds asked to play and stop, with their ticks\n"
+    "  --no-draw        skip the drawing steps (timing runs; state is the same, frames are not)\n";
+
+struct Shot {
+  uint64_t tick = 0;
+  std::string file;
+  bool written = false;
+};
+
+struct Options {
+  std::string script;
+  bool hasLevel = false;
+  std::string level;
+  std::string pack;
+  std::string assets;
+  std::string trace;
+  std::string sounds;
+  std::vector<Shot> shots;
+  bool noDraw = false;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "torva-play: %s\n%s", message.c_str(), kUsage);
+  return kExitBadCommandLine;
+}
+
+int inputError(const std::string& message) {
+  std::fprintf(stderr, "torva-play: %s\n", message.c_str());
+  return kExitBadInput;
+}
+
+bool parseTick(const std::string& text, uint64_t& tick) {
+  if (text.empty() || text.size() > 10) return false;
+  tick = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    tick = tick * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return tick >= 1 && tick <= 0xFFFFFFFFull;
+}
+
+// Returns -1 when the options are good, else the exit code (after the message).
+int parseOptions(int argc, char** argv, Options& o) {
+  bool haveScript = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+    if (arg == "--no-draw") {
+      o.noDraw = true;
+      continue;
+    }
+    if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
+      std::string name = arg, value;
+      bool inlineValue = false;
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inlineValue = true;
+      }
+      const bool known = name == "--level" || name == "--pack" || name == "--assets" ||
+                         name == "--trace" || name == "--shot" || name == "--sounds";
+      if (!known) return usageError("unknown option '" + name + "'");
+      if (!inlineValue) {
+        if (i + 1 >= argc) return usageError(name + " needs a value");
+        value = argv[++i];
+      }
+      if (value.empty()) return usageError(name + " needs a value");
+      if (name == "--shot") {
+        const size_t colon = value.find(':');
+        Shot shot;
+        if (colon == std::string::npos || !parseTick(value.substr(0, colon), shot.tick) ||
+            colon + 1 == value.size()) {
+          return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
+        }
+        shot.file = value.substr(colon + 1);
+        o.shots.push_back(shot);
+        continue;
+      }
+      std::string* slot = name == "--level"    ? &o.level
+                          : name == "--pack"   ? &o.pack
+                          : name == "--assets" ? &o.assets
+                          : name == "--trace"  ? &o.trace
+                                               : &o.sounds;
+      if (!slot->empty()) return usageError(name + " given twice");
+      *slot = value;
+      if (name == "--level") o.hasLevel = true;
+      continue;
+    }
+    if (haveScript) return usageError("more than one script: '" + o.script + "' and '" + arg + "'");
+    o.script = arg;
+    haveScript = true;
+  }
+  if (!haveScript) return usageError("no script given");
+  if (o.hasLevel) {
+    if (o.level.size() > kCommandArgMaxChars) {
+      return usageError("--level: the game takes at most 258 characters");
+    }
+    if (o.level.find('"') != std::string::npos) {
+      return usageError("--level: a level name cannot hold a double quote");
+    }
+    if (o.level.compare(0, 10, "--preview:") == 0) {
+      return usageError("--level: '--preview:' would start the editor preview, not the game");
+    }
+  }
+  if (o.noDraw && !o.shots.empty()) return usageError("--shot needs frames: drop --no-draw");
+  return -1;
+}
+
+bool readWhole(const fs::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return !in.bad();
+}
+
+bool writeWhole(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
+// The path the game opens for a level name: unchanged when it names a drive, starts at the
+// root or starts with the assets folder; otherwise under assets\.
+std::string resolveLevelPath(const std::string& name) {
+  const auto sep = [](char c) { return c == '\\' || c == '/'; };
+  if (name.size() >= 2 && name[1] == ':') return name;
+  if (!name.empty() && sep(name[0])) return name;
+  if (name.size() >= 7 && sep(name[6])) {
+    bool assets = true;
+    for (int i = 0; i < 6; ++i) assets = assets && (name[i] | 0x20) == "assets"[i];
+    if (assets) return name;
+  }
+  return "assets\\" + name;
+}
+
+// A scratch game folder (assets copied in) that is removed when the run ends.
+struct PlayFolder {
+  fs::path path;
+  fs::path home;
+  ~PlayFolder() {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::current_path(home, ec);
+    fs::remove_all(path, ec);
+  }
+};
+
+std::string absolute(const std::string& p) {
+  if (p.empty()) return p;
+  std::error_code ec;
+  const fs::path a = fs::absolute(fs::path(p), ec);
+  return ec ? p : a.string();
+}
+
+int play(int argc, char** argv) {
+  Options o;
+  const int parsed = parseOptions(argc, argv, o);
+  if (parsed >= 0) return parsed;
+
+  std::string text;
+  if (!readWhole(o.script, text)) return inputError("cannot read the script " + o.script);
+  KeyScript script;
+  std::string error;
+  if (!parseKeyScript(text, script, error)) return inputError(o.script + ": " + error);
+  for (const Shot& s : o.shots) {
+    if (s.tick > script.totalTicks) {
+      return usageError("--shot " + std::to_string(s.tick) + ": the script has only " +
+                        std::to_string(script.totalTicks) + " ticks");
+    }
+  }
+
+  // Output paths are taken from where we were started, before a scratch folder is entered.
+  o.trace = absolute(o.trace);
+  o.sounds = absolute(o.sounds);
+  for (Shot& s : o.shots) s.file = absolute(s.file);
+
+  PlayFolder folder;
+  if (!o.assets.empty() || !o.pack.empty()) {
+    std::error_code ec;
+    const fs::path home = fs::current_path();
+    const fs::path source = o.assets.empty() ? fs::path("assets") : fs::path(o.assets);
+    if (!o.assets.empty() && !fs::is_directory(source, ec)) {
+      return inputError("cannot read the assets folder " + o.assets);
+    }
+    std::string pack;
+    if (!o.pack.empty() && !readWhole(o.pack, pack)) {
+      return inputError("cannot read the texture pack " + o.pack);
+    }
+    const fs::path base = fs::temp_directory_path(ec);
+    for (uint32_t n = 0; n < 1000 && folder.path.empty(); ++n) {
+      const fs::path candidate = base / ("torva-play-" + std::to_string(
+          static_cast<uint32_t>(fs::file_time_type::clock::now().time_since_epoch().count()) + n));
+      if (fs::create_directory(candidate, ec)) folder.path = candidate;
+    }
+    if (folder.path.empty()) return inputError("cannot make a scratch folder in " + base.string());
+    folder.home = home;
+    const fs::path assets = folder.path / "assets";
+    if (fs::is_directory(source, ec)) {
+      fs::copy(source, assets, fs::copy_options::recursive, ec);
+      if (ec) return inputError("cannot copy the assets folder " + source.string() + ": " + ec.message());
+    }
+    if (!o.pack.empty()) {
+      fs::create_directories(assets / "textures", ec);
+      if (!writeWhole((assets / "textures" / "texturepack.bin").string(), pack.data(), pack.size())) {
+        return inputError("cannot place the texture pack in " + assets.string());
+      }
+    }
+    fs::current_path(folder.path, ec);
+    if (ec) return inputError("cannot enter " + folder.path.string());
+  }
+
+  if (o.hasLevel) {
+    const std::string path = resolveLevelPath(o.level);
+    const PlatformFile f = platformOpenRead(path.c_str());
+    if (f == kInvalidFile) {
+      return inputError("cannot read the level " + o.level + " (opened as " + path + ")");
+    }
+    platformClose(f);
+  }
+
+  std::ofstream trace;
+  if (!o.trace.empty()) {
+    trace.open(o.trace, std::ios::binary | std::ios::trunc);
+    if (!trace) return inputError("cannot write the trace " + o.trace);
+  }
+
+  headlessReset();
+  headlessState.commandLine = o.hasLevel ? "torva-play \"" + o.level + "\"" : "torva-play";
+  parseCommandLine();
+  initGame();
+  const size_t startupSounds = headlessState.sounds.size();
+
+  uint32_t tick = 0;
+  bool escWasDown = false;
+  bool ended = false;
+  for (const KeySpan& span : script.spans) {
+    for (uint32_t i = 0; i < span.ticks && !ended; ++i) {
+      std::memset(headlessState.keyDown, 0, sizeof headlessState.keyDown);
+      bool escDown = false;
+      for (int32_t vk : span.keys) {
+        headlessState.keyDown[vk] = true;
+        escDown = escDown || vk == kVkEscape;
+      }
+      headlessState.foreground = !span.unfocused;
+      // Pressing Esc in the focused window sends its key-down message, which ends the run
+      // before the frame; Esc already held when focus returns is the game's own poll.
+      if (escDown && !escWasDown && headlessState.foreground) {
+        headlessState.messages.push_back({kMsgKeyDown, static_cast<uintptr_t>(kVkEscape)});
+      }
+      escWasDown = escDown;
+      if (shell.running == 0 || platformDrainMessages()) {
+        ended = true;
+        break;
+      }
+      headlessState.now += kTickMs;
+      frameClock.lastFrameTick = headlessState.now;
+      if (o.noDraw) {
+        frameTickWithoutDrawing();
+      } else {
+        frameTick();
+      }
+      ++tick;
+      if (trace.is_open()) trace << traceLine(tick, liveLevelName) << '\n';
+      for (Shot& s : o.shots) {
+        if (s.tick != tick) continue;
+        const bool png = s.file.size() >= 4 &&
+                         (s.file.compare(s.file.size() - 4, 4, ".png") == 0 ||
+                          s.file.compare(s.file.size() - 4, 4, ".PNG") == 0);
+        const std::vector<uint8_t> bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
+        if (!writeWhole(s.file, bytes.data(), bytes.size())) {
+          return inputError("cannot write the frame " + s.file);
+        }
+        s.written = true;
+      }
+    }
+    if (ended) break;
+  }
+  if (trace.is_open()) {
+    trace.close();
+    if (!trace) return inputError("cannot write the trace " + o.trace);
+  }
+
+  if (!o.sounds.empty()) {
+    std::string list;
+    for (size_t i = 0; i < headlessState.sounds.size(); ++i) {
+      const HeadlessSound& s = headlessState.sounds[i];
+      const uint32_t at = i < startupSounds ? 0 : s.tick + 1;   // asked during tick `at`
+      list += std::to_string(at);
+      if (s.path.empty()) {
+        list += " stop\n";
+      } else {
+        list += (s.flags & kSndLoop) != 0 ? " loop " : " play ";
+        list += s.path + "\n";
+      }
+    }
+    if (!writeWhole(o.sounds, list.data(), list.size())) {
+      return inputError("cannot write the sound list " + o.sounds);
+    }
+  }
+
+  if (!folder.path.empty() && fs::exists(folder.path / kScreenshotName)) {
+    std::error_code ec;
+    fs::copy_file(folder.path / kScreenshotName, folder.home / kScreenshotName,
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  for (const Shot& s : o.shots) {
+    if (!s.written) {
+      std::fprintf(stderr, "torva-play: the run ended at tick %u; %s not written\n", tick,
+                   s.file.c_str());
+    }
+  }
+  return kExitOk;
+}
+}  // namespace
+
+int main(int argc, char** argv) { return play(argc, argv); }
