@@ -25,6 +25,12 @@ sleep 0.5
 e2e_capture "$w" "$E2E_TMP/grown.png"
 e2e_same_region "$E2E_TMP/shown.png" "$E2E_TMP/grown.png" 1280 960 ||
   fail "the picture changed when the window grew (rescaled?)"
+# A smaller one cuts the picture off instead.
+xdotool windowsize "$w" 800 600
+sleep 0.5
+e2e_capture "$w" "$E2E_TMP/shrunk.png"
+e2e_same_region "$E2E_TMP/shown.png" "$E2E_TMP/shrunk.png" 800 600 ||
+  fail "the picture changed when the window shrank (rescaled?)"
 e2e_tap Escape
 code=0; e2e_wait_exit $pid 10 || code=$?
 [ $code = 0 ] || fail "exit code $code after Esc"
