@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
+#include "preview/preview.h"
 #include "render/render.h"
 #include "world/world.h"
 
@@ -27,4 +28,5 @@ void resetGameState() {
   resetRenderState();
   resetGameplayState();
   resetCutsceneState();
+  resetPreviewState();
 }

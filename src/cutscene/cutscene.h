@@ -45,6 +45,11 @@ void startCutscene();
 void stopCutscene();
 void updateCutscene();          // plays one tick while a cutscene is active
 void drawCutsceneOverlay();     // bars, skip hint, caption band and lines
+// Copies the next caption line from p into captionLine: up to a NUL (p stays on it), a line feed
+// (p moves past it) or 38 characters (p stays on the next one); `end` counts as a NUL. Returns
+// the number of characters copied. The line-breaking step of drawCutsceneOverlay.
+constexpr uint32_t kCaptionLineChars = 38;
+uint32_t takeCaptionLine(const char*& p, const char* end);
 void applyScreenFade();         // darkens the whole frame by screenFade
 
 void resetCutsceneState();

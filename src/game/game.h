@@ -5,6 +5,7 @@
 // level load and restart.
 #pragma once
 #include <cstdint>
+#include "app/app.h"
 #include "world/world.h"
 
 // ---- Input --------------------------------------------------------------------------------
@@ -65,6 +66,11 @@ extern EntityRuntime entityRuntime;
 
 void resetEntities();
 void updateEntities();
+// score += points, wrapping at 2^32 like the rest of the engine's counters.
+inline void addScore(int32_t points) {
+  playerStats.score = static_cast<int32_t>(static_cast<uint32_t>(playerStats.score) +
+                                           static_cast<uint32_t>(points));
+}
 
 // ---- Weapon -------------------------------------------------------------------------------
 void updateWeapon();

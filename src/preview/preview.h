@@ -40,8 +40,31 @@ static_assert(offsetof(PreviewBlock, caption) == 1920 && offsetof(PreviewBlock, 
 static_assert(offsetof(PreviewBlock, frame) == 1050592);
 static_assert(sizeof(PreviewBlock) == kPreviewBlockSize);
 
-extern uint32_t lastTextureRevision;   // starts as 0xFFFFFFFF
+static_assert(offsetof(PreviewBlock, version) == 4 && offsetof(PreviewBlock, editorProcessId) == 12);
+static_assert(offsetof(PreviewBlock, camY) == 20 && offsetof(PreviewBlock, camAngle) == 24);
+static_assert(offsetof(PreviewBlock, ceilingColor) == 28 && offsetof(PreviewBlock, floorColor) == 32);
+static_assert(offsetof(PreviewBlock, entityCount) == 36 && offsetof(PreviewBlock, overlay) == 40);
+static_assert(offsetof(PreviewBlock, fadeLevel) == 44 && offsetof(PreviewBlock, reserved) == 52);
 
+constexpr uint32_t kPreviewMagic = 0x56505654;   // "TVPV" read as one little-endian word
+constexpr uint32_t kPreviewVersion = 1;
+constexpr const char* kPreviewSwitch = "--preview:";   // ten bytes, case-sensitive
+constexpr uint32_t kPreviewSwitchLength = 10;
+constexpr int32_t kPreviewNotPreview = -1;   // runPreview: the argument is not the switch
+constexpr int32_t kPreviewExitClean = 0;     // the editor asked to stop, or ended
+constexpr int32_t kPreviewExitFailure = 2;   // an invalid block or request
+
+extern uint32_t lastTextureRevision;   // starts as 0xFFFFFFFF; survives between requests
+
+// True when the argument begins with the ten bytes "--preview:".
+bool isPreviewSwitch(const char* arg);
 // Returns -1 at once when the command argument is not "--preview:NAME" (game mode follows);
 // otherwise serves the editor and returns the exit code: 0 (the editor asked or ended) or 2.
+// It never ends the process itself; the entry point passes the code on.
 int32_t runPreview();
+// Serves the request in the block (state 1): checks and copies the request into the game
+// state, draws the view (with the cutscene look when asked), copies the frame back and sets
+// state to 2. False at the first failed check, with state and frame untouched.
+bool servePreviewRequest(PreviewBlock* block);
+// lastTextureRevision back to its start value (for tests and tools).
+void resetPreviewState();

@@ -131,13 +131,15 @@ bool validateSoundName(const char* name);   // reads at most 64 bytes
 bool validateScript(int32_t stagedEventCount, int32_t stagedTextCount, uint32_t flags,
                     const uint8_t* stagedGrid, int32_t stagedPortalCount);
 
+// Why the last loadLevel failed, for callers who ask (the level tool): the record and field,
+// the value and the rule, for example `portal 2: levelName "a/b.dat" holds '/'`. Empty after a
+// successful load. validateScript writes it too when it fails.
+constexpr uint32_t kLevelLoadErrorSize = 512;
+extern char levelLoadError[kLevelLoadErrorSize];
+
 // The resolved path of the level file now live ("assets\e1m2.dat"), set by every successful
 // loadLevel; "" while the built-in level is live. Read by the replay tool's trace.
 extern char liveLevelName[260];
-
-// Why the last loadLevel failed, for callers who ask (the level tool): the rule, the record
-// and field, the value. Empty after a successful load.
-extern char levelLoadError[256];
 
 // ---- Doors, portals and transitions ------------------------------------------------------
 enum TransitionState : int32_t { Idle = 0, FadingOut = 1, Loading = 2, FadingIn = 3 };

@@ -70,14 +70,18 @@ void platformPlaySound(const char* path, uint32_t flags) {
 }
 
 void* platformOpenSharedBlock(const char* name, uint32_t size) {
-  if (headlessState.sharedBlock == nullptr || name == nullptr ||
+  if (headlessState.sharedBlock == nullptr || name == nullptr || name[0] == 0 ||
       headlessState.sharedBlockName != name || headlessState.sharedBlockSize < size) {
     return nullptr;
   }
   return headlessState.sharedBlock;
 }
 bool platformOpenEditorProcess(uint32_t processId) {
+  headlessState.editorProcessId = processId;
   return processId != 0 && headlessState.editorOpenable;
 }
-bool platformEditorProcessEnded() { return headlessState.editorEnded; }
-void platformCloseSharedBlock() {}
+bool platformEditorProcessEnded() {
+  ++headlessState.editorChecks;
+  return headlessState.editorEnded;
+}
+void platformCloseSharedBlock() { ++headlessState.sharedBlockCloses; }

@@ -41,6 +41,9 @@ struct HeadlessState {
   std::string sharedBlockName;
   bool editorOpenable = true;
   bool editorEnded = false;
+  uint32_t editorProcessId = 0;     // the id platformOpenEditorProcess was asked to open
+  uint32_t editorChecks = 0;        // platformEditorProcessEnded calls
+  uint32_t sharedBlockCloses = 0;   // platformCloseSharedBlock calls (the clean exit)
   // Called at each platformSleep1 (lets a test play the editor while the server polls).
   void (*onSleep)() = nullptr;
 };

@@ -118,9 +118,15 @@ uint32_t platformFileSize(PlatformFile file) {
 
 void platformClose(PlatformFile file) { ::close(static_cast<int>(file)); }
 
+// As MoveFileExA does, a read-only destination (no owner write bit) is kept and the move fails;
+// rename() alone would replace it, the folder's rights being all it asks for.
 bool platformReplaceFile(const char* from, const char* to) {
   const std::string a = posixResolvePath(from);
   const std::string b = posixResolvePath(to);
+  struct stat st;
+  if (::lstat(b.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    return false;
+  }
   return ::rename(a.c_str(), b.c_str()) == 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "platform/platform.h"
+#include "platform/sdl/wav_player.h"
 
 namespace {
 std::string commandLine = "torva";
@@ -51,6 +52,7 @@ SDL_Scancode scancodeFor(int32_t vk) {
 
 const char* platformCommandLine() { return commandLine.c_str(); }
 void platformExit(uint32_t code) {
+  sdlSoundShutdown();
   SDL_Quit();
   std::exit(static_cast<int>(code));
 }

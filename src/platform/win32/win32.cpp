@@ -21,10 +21,6 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                                          static_cast<uintptr_t>(wParam),
                                          static_cast<intptr_t>(lParam)));
 }
-
-HANDLE mapping = nullptr;
-void* view = nullptr;
-HANDLE editorProcess = nullptr;
 }  // namespace
 
 const char* platformCommandLine() { return GetCommandLineA(); }
@@ -90,22 +86,5 @@ uint16_t platformAsyncKeyState(int32_t virtualKey) {
 }
 
 void platformPlaySound(const char* path, uint32_t flags) { PlaySoundA(path, nullptr, flags); }
-
-void* platformOpenSharedBlock(const char* name, uint32_t size) {
-  mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name);
-  if (mapping == nullptr) return nullptr;
-  view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
-  return view;
-}
-bool platformOpenEditorProcess(uint32_t processId) {
-  editorProcess = OpenProcess(SYNCHRONIZE, FALSE, processId);
-  return editorProcess != nullptr;
-}
-bool platformEditorProcessEnded() { return WaitForSingleObject(editorProcess, 0) == WAIT_OBJECT_0; }
-void platformCloseSharedBlock() {
-  UnmapViewOfFile(view);
-  CloseHandle(editorProcess);
-  CloseHandle(mapping);
-}
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { platformExit(engineMain()); }

@@ -1,0 +1,263 @@
+// The Linux WAV player: SDL's own WAV loader, conversion to the device format with an
+// SDL_AudioStream, and an audio callback that copies the converted samples (wrapping for a loop).
+#include "platform/sdl/wav_player.h"
+
+#include <SDL2/SDL.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/files.h"
+
+namespace {
+// Rates outside this range are a lying header, not a sound: converting 1 Hz audio to the device
+// rate would multiply the data by tens of thousands.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+// At most ten minutes of converted device audio are kept; the rest of a longer file is dropped.
+constexpr uint32_t kMaxPlaySeconds = 600;
+
+struct Sound {
+  std::vector<uint8_t> samples;   // device format
+  size_t position = 0;            // bytes played
+  bool loop = false;
+};
+
+struct Request {
+  std::string path;
+  bool loop = false;
+  uint64_t generation = 0;
+};
+
+// Every field below `mutex` is guarded by it; `current` and the Sound it points to are also
+// read by the audio callback and are swapped only with the device locked.
+struct Player {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::thread worker;
+  bool workerStarted = false;
+  bool quit = false;
+  bool busy = false;              // the worker is handling a request
+  bool havePending = false;
+  Request pending;
+  uint64_t generation = 0;        // advanced by every play and stop; a stale load is dropped
+  bool audioTried = false;        // the device is opened once; a failure means silence for good
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec spec{};
+  Sound* current = nullptr;
+};
+// Never destroyed: the audio thread may still run while static objects are torn down.
+Player& player = *new Player;
+
+void audioCallback(void*, Uint8* out, int length) {
+  std::memset(out, player.spec.silence, static_cast<size_t>(length));
+  Sound* s = player.current;
+  if (s == nullptr || s->samples.empty()) return;
+  size_t done = 0;
+  const size_t want = static_cast<size_t>(length);
+  while (done < want) {
+    if (s->position >= s->samples.size()) {
+      if (!s->loop) break;
+      s->position = 0;
+    }
+    const size_t n = std::min(want - done, s->samples.size() - s->position);
+    std::memcpy(out + done, s->samples.data() + s->position, n);
+    s->position += n;
+    done += n;
+  }
+}
+
+// Opens the audio device on first use; false when there is none (the player stays silent).
+bool ensureDevice() {
+  if (player.audioTried) return player.device != 0;
+  player.audioTried = true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = audioCallback;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  player.spec = have;
+  player.device = device;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+// Reads and converts the file; null when it is not a WAV file SDL can play in this format.
+std::unique_ptr<Sound> loadSound(const std::string& path, bool loop) {
+  // Only a regular file: opening a pipe or a device could block the worker for good.
+  const std::string resolved = posixResolvePath(path.c_str());
+  struct stat st;
+  if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  SDL_RWops* file = SDL_RWFromFile(resolved.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  SDL_AudioSpec source{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV_RW(file, 1, &source, &data, &length) == nullptr) return nullptr;
+  std::unique_ptr<Sound> sound;
+  if (source.freq >= kMinRate && source.freq <= kMaxRate && source.channels >= 1 &&
+      source.channels <= 8) {
+    SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq,
+                                                 player.spec.format, player.spec.channels,
+                                                 player.spec.freq);
+    if (stream != nullptr) {
+      const uint32_t frameBytes = SDL_AUDIO_BITSIZE(player.spec.format) / 8u * player.spec.channels;
+      const size_t limit = static_cast<size_t>(frameBytes) * player.spec.freq * kMaxPlaySeconds;
+      const uint32_t sourceFrame = SDL_AUDIO_BITSIZE(source.format) / 8u * source.channels;
+      const uint32_t usable = length - length % sourceFrame;
+      sound = std::make_unique<Sound>();
+      sound->loop = loop;
+      // Put and take in slices so the stream's own buffers stay small.
+      constexpr uint32_t kSlice = 65536;
+      std::vector<uint8_t> chunk(kSlice * 4);
+      bool ok = true;
+      for (uint32_t offset = 0; ok && offset <= usable && sound->samples.size() < limit;) {
+        const uint32_t n = std::min(kSlice - kSlice % sourceFrame, usable - offset);
+        if (n > 0) {
+          ok = SDL_AudioStreamPut(stream, data + offset, static_cast<int>(n)) == 0;
+        } else {
+          ok = SDL_AudioStreamFlush(stream) == 0;
+        }
+        offset += n;
+        for (int got; ok && (got = SDL_AudioStreamGet(stream, chunk.data(),
+                                                     static_cast<int>(chunk.size()))) > 0;) {
+          sound->samples.insert(sound->samples.end(), chunk.begin(), chunk.begin() + got);
+        }
+        if (n == 0) break;
+      }
+      if (sound->samples.size() > limit) sound->samples.resize(limit - limit % frameBytes);
+      if (!ok || sound->samples.empty()) sound.reset();
+      SDL_FreeAudioStream(stream);
+    }
+  }
+  SDL_FreeWAV(data);
+  return sound;
+}
+
+// Takes the playing sound out of the callback's reach; the caller frees it. Mutex held.
+Sound* detachCurrent() {
+  if (player.device == 0 || player.current == nullptr) return nullptr;
+  SDL_LockAudioDevice(player.device);
+  Sound* old = player.current;
+  player.current = nullptr;
+  SDL_UnlockAudioDevice(player.device);
+  return old;
+}
+
+void workerLoop() {
+  std::unique_lock<std::mutex> lock(player.mutex);
+  for (;;) {
+    player.wake.wait(lock, [] { return player.quit || player.havePending; });
+    if (player.quit) {
+      SDL_TLSCleanup();   // SDL's per-thread error text; only SDL's own threads free it by themselves
+      return;
+    }
+    const Request request = player.pending;
+    player.havePending = false;
+    player.busy = true;
+    lock.unlock();
+
+    std::unique_ptr<Sound> sound;
+    if (ensureDevice()) sound = loadSound(request.path, request.loop);
+
+    lock.lock();
+    Sound* old = nullptr;
+    if (sound != nullptr && request.generation == player.generation) {
+      old = detachCurrent();
+      SDL_LockAudioDevice(player.device);
+      player.current = sound.release();
+      SDL_UnlockAudioDevice(player.device);
+    }
+    player.busy = false;
+    if (!player.havePending) player.idle.notify_all();
+    lock.unlock();
+    delete old;   // a stale load (`sound`) is freed here too, outside the lock
+    sound.reset();
+    lock.lock();
+  }
+}
+}  // namespace
+
+void sdlSoundPlay(const char* path, bool loop) {
+  Sound* old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(player.mutex);
+    old = detachCurrent();
+    player.pending = Request{path, loop, ++player.generation};
+    player.havePending = true;
+    if (!player.workerStarted) {
+      player.quit = false;
+      player.worker = std::thread(workerLoop);
+      player.workerStarted = true;
+    }
+  }
+  player.wake.notify_one();
+  delete old;
+}
+
+void sdlSoundStop() {
+  Sound* old = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(player.mutex);
+    ++player.generation;
+    player.havePending = false;
+    old = detachCurrent();
+  }
+  player.idle.notify_all();
+  delete old;
+}
+
+void sdlSoundShutdown() {
+  {
+    std::lock_guard<std::mutex> lock(player.mutex);
+    if (!player.workerStarted) return;
+    player.quit = true;
+    player.havePending = false;
+    ++player.generation;
+  }
+  player.wake.notify_one();
+  player.worker.join();
+  std::lock_guard<std::mutex> lock(player.mutex);
+  player.workerStarted = false;
+  if (player.device != 0) {
+    SDL_CloseAudioDevice(player.device);   // the callback has stopped once this returns
+    player.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  delete player.current;
+  player.current = nullptr;
+  player.audioTried = false;
+  player.idle.notify_all();
+}
+
+void sdlSoundWaitIdle() {
+  std::unique_lock<std::mutex> lock(player.mutex);
+  player.idle.wait(lock, [] { return !player.workerStarted || (!player.busy && !player.havePending); });
+}
+
+bool sdlSoundPlaying() {
+  std::lock_guard<std::mutex> lock(player.mutex);
+  if (player.device == 0 || player.current == nullptr) return false;
+  SDL_LockAudioDevice(player.device);
+  const Sound* s = player.current;
+  const bool playing = s->loop || s->position < s->samples.size();
+  SDL_UnlockAudioDevice(player.device);
+  return playing;
+}

@@ -1,0 +1,170 @@
+// The wall ray caster: background, one integer grid traversal per screen column, textured and
+// shaded wall slices, the per-column depth and glass records, then the sprite and glass passes.
+#include "render/raycast.h"
+
+#include "world/world.h"
+
+namespace {
+
+constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // step length and first crossing of an axis the ray never crosses
+
+// The 64-bit product of two signed 32-bit values, shifted right arithmetically, low 32 bits.
+inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
+  return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
+}
+
+inline int32_t stepLength(int32_t dir) {
+  if (dir == 0) return kNoCrossing;
+  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
+  return static_cast<int32_t>(0x40000000u / magnitude);
+}
+
+// Fills everything a slice needs from the side and ray length of the crossing into its cell.
+void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
+                  SliceHit* hit) {
+  hit->side = side;
+  hit->rayLength = rayLength;
+  int32_t perpDist = mulShift(rayLength, rayCosine[column], 16);
+  if (perpDist <= 1) perpDist = 1;
+  hit->perpDist = perpDist;
+  int32_t depth = (perpDist + 128) >> 8;
+  if (depth < 1) depth = 1;
+  hit->depth = depth;
+  int32_t lineHeight = static_cast<int32_t>(0x3BC000u / static_cast<uint32_t>(perpDist));
+  if (lineHeight < 1) lineHeight = 1;
+  hit->lineHeight = lineHeight;
+  const int32_t half = lineHeight >> 1;
+  hit->top = 120 - half < 0 ? 0 : 120 - half;
+  hit->bottom = 120 + half >= kFrameHeight ? kFrameHeight - 1 : 120 + half;
+  // Position along the face in 16.16 world units; only its low 22 bits matter, so it wraps.
+  const uint32_t along = side == 0
+      ? static_cast<uint32_t>(mulShift(rayLength, dirY, 8)) + (static_cast<uint32_t>(playerPose.posY) << 16)
+      : static_cast<uint32_t>(mulShift(rayLength, dirX, 8)) + (static_cast<uint32_t>(playerPose.posX) << 16);
+  int32_t texColumn = static_cast<int32_t>((along >> 15) & 127);
+  if ((side == 0 && dirX > 0) || (side == 1 && dirY < 0)) texColumn = 127 - texColumn;
+  hit->texColumn = texColumn;
+}
+
+inline void fillColumn(Color* pixel, int32_t rows, Color colour) {
+  for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth) *pixel = colour;
+}
+
+}  // namespace
+
+void traceColumn(int32_t column, ColumnTrace* trace) {
+  const int32_t a = (rayAngleOffset[column] + playerPose.angle) & 511;
+  const int32_t dirX = cosTable[a];
+  const int32_t dirY = sinTable[a];
+  const int32_t posX = playerPose.posX;
+  const int32_t posY = playerPose.posY;
+  int32_t mapX = posX >> 6;
+  int32_t mapY = posY >> 6;
+  const int32_t deltaX = stepLength(dirX);
+  const int32_t deltaY = stepLength(dirY);
+
+  // posX AND 63 is the offset in the cell (posX - mapX * 64), so the distances to the first
+  // grid lines are 0..64 world units.
+  int32_t stepX = 1;
+  int32_t sideDistX = kNoCrossing;
+  if (dirX < 0) {
+    stepX = -1;
+    sideDistX = mulShift(posX & 63, deltaX, 6);
+  } else if (dirX > 0) {
+    sideDistX = mulShift(64 - (posX & 63), deltaX, 6);
+  }
+  int32_t stepY = 1;
+  int32_t sideDistY = kNoCrossing;
+  if (dirY < 0) {
+    stepY = -1;
+    sideDistY = mulShift(posY & 63, deltaY, 6);
+  } else if (dirY > 0) {
+    sideDistY = mulShift(64 - (posY & 63), deltaY, 6);
+  }
+  trace->dirX = dirX;
+  trace->dirY = dirY;
+  trace->deltaX = deltaX;
+  trace->deltaY = deltaY;
+  trace->stepX = stepX;
+  trace->stepY = stepY;
+  trace->sideDistX = sideDistX;
+  trace->sideDistY = sideDistY;
+  trace->hasGlass = false;
+
+  // Every cell beyond the grid reads as a wall, so the walk ends within 66 steps from any
+  // position inside it, and at the first step from one outside.
+  int32_t side;
+  int32_t cell;
+  for (;;) {
+    if (sideDistX < sideDistY) {
+      sideDistX += deltaX;
+      mapX += stepX;
+      side = 0;
+    } else {
+      sideDistY += deltaY;
+      mapY += stepY;
+      side = 1;
+    }
+    cell = cellAt(mapX, mapY);
+    if (cell == Glass) {
+      if (!trace->hasGlass) {
+        trace->hasGlass = true;
+        measureSlice(column, side, side == 0 ? sideDistX - deltaX : sideDistY - deltaY, dirX, dirY,
+                     &trace->glass);
+      }
+      continue;
+    }
+    if (isSolid(cell)) break;
+  }
+  trace->mapX = mapX;
+  trace->mapY = mapY;
+  trace->cell = cell;
+  measureSlice(column, side, side == 0 ? sideDistX - deltaX : sideDistY - deltaY, dirX, dirY, &trace->wall);
+}
+
+void castWalls() {
+  for (int32_t column = 0; column < kFrameWidth; ++column) {
+    ColumnTrace trace;
+    traceColumn(column, &trace);
+    const SliceHit& wall = trace.wall;
+    wallDepth[column] = wall.depth;
+
+    // The slice always covers row 120, so ceiling above it and floor below it make the
+    // background of this column; every pixel of the frame is written once.
+    Color* pixel = framebuffer + column;
+    fillColumn(pixel, wall.top, ceilingColor);
+    pixel += wall.top * kFrameWidth;
+    const int32_t rows = wall.bottom - wall.top + 1;
+    if (wall.depth >= 700) {
+      fillColumn(pixel, rows, 0x111111);
+    } else {
+      // Side and distance shading together halve each channel zero, one or two times.
+      const int32_t halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
+      const Color keep = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+      const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
+      const Color* texels = texture + wall.texColumn;
+      const uint32_t texStep = sliceTexStep(wall.lineHeight);
+      uint32_t v = sliceTexStart(wall.top, wall.lineHeight, texStep);
+      for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth) {
+        *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
+        v += texStep;
+      }
+    }
+    fillColumn(framebuffer + (wall.bottom + 1) * kFrameWidth + column, kFrameHeight - 1 - wall.bottom,
+               floorColor);
+
+    if (trace.hasGlass) {
+      const SliceHit& glass = trace.glass;
+      glassDepth[column] = glass.depth;
+      glassTop[column] = glass.top;
+      glassBottom[column] = glass.bottom;
+      glassHeight[column] = glass.lineHeight;
+      glassColumn[column] = glass.texColumn;
+      glassSide[column] = glass.side;
+    } else {
+      glassDepth[column] = 0;
+    }
+  }
+  drawSprites(1);
+  drawGlass();
+  drawSprites(2);
+}

@@ -1,0 +1,24 @@
+// The renderer's per-frame records: the per-column depth and glass arrays and the sprite order.
+#include "render/render.h"
+
+int32_t wallDepth[kFrameWidth];
+int32_t glassDepth[kFrameWidth];
+int32_t glassTop[kFrameWidth];
+int32_t glassBottom[kFrameWidth];
+int32_t glassHeight[kFrameWidth];
+int32_t glassColumn[kFrameWidth];
+int32_t glassSide[kFrameWidth];
+int32_t spriteOrder[32];
+
+void resetRenderState() {
+  for (int32_t i = 0; i < kFrameWidth; ++i) {
+    wallDepth[i] = 0;
+    glassDepth[i] = 0;
+    glassTop[i] = 0;
+    glassBottom[i] = 0;
+    glassHeight[i] = 0;
+    glassColumn[i] = 0;
+    glassSide[i] = 0;
+  }
+  for (int32_t& index : spriteOrder) index = 0;
+}

@@ -1,0 +1,829 @@
+// Level source format: TOML text <-> the records of a level file <-> the file's bytes.
+#include "levelsrc.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "../content/toolio.h"
+#include "cutscene/cutscene.h"
+
+using toolio::InputError;
+
+// 0 '.', walls 1..4, 7, 9 as their digit, 5 'D' closed door, 6 'd' open door, 8 'G' glass,
+// 10 'P' portal cell, 11..15 'V'..'Z' (walls drawn with the sprite slots' images).
+const char kCellChars[17] = ".1234Dd7G9PVWXYZ";
+
+namespace {
+
+constexpr const char* kOpNames[9] = {"End",        "Wait",        "MoveCamera",
+                                     "TurnCamera", "ShowCaption", "HideCaption",
+                                     "PlaySound",  "FadeScreen",  "TriggerPortal"};
+
+const char* kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
+
+struct SpriteName {
+  const char* name;
+  uint32_t slot;
+};
+// Slot names a source may use for `sprite` (6 holds the key in the sample campaign's pack).
+constexpr SpriteName kSpriteNames[] = {{"key", 6},     {"lamp", 10},   {"barrel", 11},
+                                       {"statue", 12}, {"enemy", 13},  {"health", 14},
+                                       {"ammo", 15}};
+
+// ---- Source reading ------------------------------------------------------------------------
+class Reader {
+ public:
+  explicit Reader(std::string file) : file_(std::move(file)) {}
+
+  [[noreturn]] void fail(const toml::node* at, const std::string& what) const {
+    int line = at ? static_cast<int>(at->source().begin.line) : 0;
+    fail(line, what);
+  }
+  [[noreturn]] void fail(int line, const std::string& what) const {
+    throw InputError(file_ + ":" + std::to_string(line > 0 ? line : 1) + ": " + what);
+  }
+
+  static int lineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+
+  // Every key of `t` must be one of `allowed`.
+  void onlyKeys(const toml::table& t, const std::string& where,
+                std::initializer_list<const char*> allowed) const {
+    for (auto&& [k, v] : t) {
+      bool ok = false;
+      for (const char* a : allowed) ok = ok || k.str() == a;
+      if (!ok) {
+        std::string list;
+        for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+        fail(&v, where + ": unknown key '" + std::string(k.str()) + "' (known: " + list + ")");
+      }
+    }
+  }
+
+  int64_t integer(const toml::node& n, const std::string& what, int64_t lo, int64_t hi) const {
+    auto v = n.value<int64_t>();
+    if (!n.is_integer() || !v) fail(&n, what + " must be an integer");
+    if (*v < lo || *v > hi) {
+      fail(&n, what + " = " + std::to_string(*v) + " does not fit (" + std::to_string(lo) +
+                   ".." + std::to_string(hi) + ")");
+    }
+    return *v;
+  }
+  std::optional<int64_t> optInt(const toml::table& t, const char* key, const std::string& where,
+                                int64_t lo, int64_t hi) const {
+    const toml::node* n = t.get(key);
+    if (!n) return std::nullopt;
+    return integer(*n, where + ": " + key, lo, hi);
+  }
+  // A 32-bit field: any value from -2^31 to 2^32 - 1, stored as its low 32 bits.
+  std::optional<uint32_t> optWord(const toml::table& t, const char* key,
+                                  const std::string& where) const {
+    auto v = optInt(t, key, where, INT32_MIN, UINT32_MAX);
+    if (!v) return std::nullopt;
+    return static_cast<uint32_t>(*v);
+  }
+  bool boolean(const toml::node& n, const std::string& what) const {
+    if (!n.is_boolean()) fail(&n, what + " must be true or false");
+    return *n.value<bool>();
+  }
+  const std::string& string(const toml::node& n, const std::string& what) const {
+    if (!n.is_string()) fail(&n, what + " must be a string");
+    return n.as_string()->get();
+  }
+  // A two-element [x, y] array.
+  std::pair<int64_t, int64_t> pair(const toml::node& n, const std::string& what, int64_t lo,
+                                   int64_t hi) const {
+    const toml::array* a = n.as_array();
+    if (!a || a->size() != 2) fail(&n, what + " must be [x, y]");
+    return {integer(*a->get(0), what + " x", lo, hi), integer(*a->get(1), what + " y", lo, hi)};
+  }
+  // Text in UTF-8 converted to the Windows-1251 bytes the engine's font reads.
+  std::string cp1251(const toml::node& n, const std::string& what, size_t maxBytes) const {
+    std::string out, bad;
+    if (!toolio::utf8ToCp1251(string(n, what), out, bad)) {
+      fail(&n, what + ": the character '" + bad + "' has no Windows-1251 byte");
+    }
+    if (out.size() > maxBytes) {
+      fail(&n, what + " takes " + std::to_string(out.size()) + " bytes; the record holds " +
+                   std::to_string(maxBytes));
+    }
+    return out;
+  }
+  std::string bytes(const toml::node& n, const std::string& what, size_t maxBytes) const {
+    const toml::array* a = n.as_array();
+    if (!a) fail(&n, what + " must be an array of byte values");
+    if (a->size() > maxBytes) {
+      fail(&n, what + " holds " + std::to_string(a->size()) + " bytes; the record holds " +
+                   std::to_string(maxBytes));
+    }
+    std::string out;
+    for (const toml::node& b : *a) out.push_back(static_cast<char>(integer(b, what, 0, 255)));
+    return out;
+  }
+
+ private:
+  std::string file_;
+};
+
+template <size_t N>
+void putText(char (&dst)[N], const std::string& s) {
+  std::memset(dst, 0, N);
+  std::memcpy(dst, s.data(), std::min(s.size(), N));
+}
+
+std::string hex(uint32_t v, int digits = 0) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
+  return buf;
+}
+
+std::string fixedToString(int32_t v) {   // a 16.16 value as a TOML float
+  double d = static_cast<double>(v) / 65536.0;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  std::string s(buf, r.ptr);
+  if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+  return s;
+}
+
+// One quoted TOML basic string for Windows-1251 bytes; false when a byte has no character.
+bool quoteCp1251(const char* data, size_t n, std::string& out) {
+  out = "\"";
+  for (size_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(data[i]);
+    int32_t u = toolio::cp1251ToUnicode(b);
+    if (u < 0) return false;
+    if (b == '"') out += "\\\"";
+    else if (b == '\\') out += "\\\\";
+    else if (b == '\n') out += "\\n";
+    else if (b < 0x20 || b == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", b);
+      out += buf;
+    } else {
+      toolio::appendUtf8(out, static_cast<uint32_t>(u));
+    }
+  }
+  out += "\"";
+  return true;
+}
+
+// A fixed-size NUL-terminated field as `key = "text"` when that gives its bytes back exactly,
+// else as `bytesKey = [..]`.
+std::string textField(const char* data, size_t size, const char* key, const char* bytesKey) {
+  size_t n = 0;
+  while (n < size && data[n] != 0) ++n;
+  bool tailZero = true;
+  for (size_t i = n; i < size; ++i) tailZero = tailZero && data[i] == 0;
+  std::string quoted;
+  if (n < size && tailZero && quoteCp1251(data, n, quoted)) return std::string(key) + " = " + quoted;
+  size_t last = size;
+  while (last > 0 && data[last - 1] == 0) --last;
+  std::string s = std::string(bytesKey) + " = [";
+  for (size_t i = 0; i < last; ++i) {
+    s += (i ? ", " : "") + std::to_string(static_cast<uint8_t>(data[i]));
+  }
+  return s + "]";
+}
+
+std::string describeBehavior(uint32_t word, uint32_t sprite) {
+  int32_t kind = 0, hp = 100, speed = 2, range = 384;
+  if (word != 0) {
+    kind = static_cast<int32_t>(word & 255);
+    if ((word >> 8) & 255) hp = static_cast<int32_t>((word >> 8) & 255);
+    if ((word >> 16) & 255) speed = static_cast<int32_t>((word >> 16) & 255);
+    if ((word >> 24) & 255) range = static_cast<int32_t>(((word >> 24) & 255) << 6);
+  } else if (sprite == 13) {
+    kind = 1;
+  } else if (sprite == 14) {
+    kind = 2;
+  } else if (sprite == 15) {
+    kind = 3;
+  }
+  std::string s = kind <= 4 ? kKindNames[kind] : "kind " + std::to_string(kind) + " (none)";
+  if (kind == 0 && word == 0) s = "scenery";
+  if (kind == 1) {
+    s += ", " + std::to_string(hp) + " hit points, speed " + std::to_string(speed) +
+         ", chases within " + std::to_string(range) + " units";
+  }
+  if (word == 0) s += " (from the sprite slot)";
+  return s;
+}
+
+}  // namespace
+
+const char* opcodeName(uint32_t opcode) { return opcode <= 8 ? kOpNames[opcode] : nullptr; }
+
+uint32_t storedPortalCount(const LevelHeader& h) { return h.version >= 2 ? h.portalCount : 0; }
+uint32_t storedEventCount(const LevelHeader& h) { return h.version == 4 ? h.eventCount : 0; }
+uint32_t storedTextCount(const LevelHeader& h) { return h.version == 4 ? h.textCount : 0; }
+
+// ---- Bytes ------------------------------------------------------------------------------------
+std::vector<uint8_t> encodeLevel(const LevelData& level) {
+  std::vector<uint8_t> out(sizeof(LevelHeader) + kGridCells);
+  std::memcpy(out.data(), &level.header, sizeof(LevelHeader));
+  std::memcpy(out.data() + sizeof(LevelHeader), level.grid, kGridCells);
+  auto append = [&out](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  for (Entity e : level.entities) {
+    e.distSq = 0;
+    append(&e, sizeof e);
+  }
+  for (Portal p : level.portals) {
+    p.reserved = 0;
+    append(&p, sizeof p);
+  }
+  for (const ScriptEvent& e : level.events) append(&e, sizeof e);
+  for (const TextRecord& t : level.texts) append(&t, sizeof t);
+  return out;
+}
+
+LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file) {
+  LevelData level;
+  if (bytes.size() < sizeof(LevelHeader)) {
+    throw InputError(file + ": " + std::to_string(bytes.size()) +
+                     " bytes is shorter than the 38-byte header");
+  }
+  std::memcpy(&level.header, bytes.data(), sizeof(LevelHeader));
+  const LevelHeader& h = level.header;
+  if (h.version < 1 || h.version > 4) {
+    throw InputError(file + ": header: version " + std::to_string(h.version) +
+                     " is not a known layout (1..4)");
+  }
+  const size_t want = sizeof(LevelHeader) + kGridCells + 24u * h.entityCount +
+                      42u * storedPortalCount(h) + 16u * storedEventCount(h) +
+                      96u * storedTextCount(h);
+  if (bytes.size() != want) {
+    throw InputError(file + ": file size " + std::to_string(bytes.size()) +
+                     " does not match the header's counts, which need " + std::to_string(want));
+  }
+  const uint8_t* p = bytes.data() + sizeof(LevelHeader);
+  std::memcpy(level.grid, p, kGridCells);
+  p += kGridCells;
+  auto take = [&p](auto& vec, uint32_t n) {
+    vec.resize(n);
+    std::memcpy(vec.data(), p, n * sizeof(vec[0]));
+    p += n * sizeof(vec[0]);
+  };
+  take(level.entities, h.entityCount);
+  take(level.portals, storedPortalCount(h));
+  take(level.events, storedEventCount(h));
+  take(level.texts, storedTextCount(h));
+  return level;
+}
+
+// ---- Compile --------------------------------------------------------------------------------
+LevelData compileSource(const std::string& text, const std::string& file) {
+  Reader rd(file);
+  toml::table root;
+  try {
+    root = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    rd.fail(static_cast<int>(e.source().begin.line), std::string(e.description()));
+  }
+  rd.onlyKeys(root, "level", {"version", "start", "ceiling", "floor", "autostart", "flags", "grid",
+                              "raw", "entity", "portal", "text", "event"});
+  LevelData level;
+  LevelHeader& h = level.header;
+  std::memcpy(h.magic, "TVLN", 4);
+  h.width = h.height = 32;
+  h.version = 4;
+  if (const toml::node* v = root.get("version")) {
+    h.version = static_cast<uint16_t>(rd.integer(*v, "version", 1, 4));
+    level.headerLine = Reader::lineOf(*v);
+  }
+  if (const toml::node* s = root.get("start")) {
+    const toml::table* t = s->as_table();
+    if (!t) rd.fail(s, "start must be a table { x = .., y = .., angle = .. }");
+    rd.onlyKeys(*t, "start", {"x", "y", "angle"});
+    if (!t->get("x") || !t->get("y")) rd.fail(s, "start needs x and y (a cell)");
+    h.startX = static_cast<uint16_t>(*rd.optInt(*t, "x", "start", 0, 65535));
+    h.startY = static_cast<uint16_t>(*rd.optInt(*t, "y", "start", 0, 65535));
+    h.startAngle = static_cast<uint16_t>(rd.optInt(*t, "angle", "start", 0, 65535).value_or(0));
+  } else {
+    rd.fail(1, "the level needs a start = { x = .., y = .., angle = .. }");
+  }
+  h.ceilingColor = rd.optWord(root, "ceiling", "level").value_or(0x383838);
+  h.floorColor = rd.optWord(root, "floor", "level").value_or(0x222222);
+  if (root.get("autostart") && root.get("flags")) {
+    rd.fail(root.get("flags"), "give either autostart or flags, not both");
+  }
+  if (const toml::node* a = root.get("autostart")) h.flags = rd.boolean(*a, "autostart") ? 1 : 0;
+  if (auto f = rd.optInt(root, "flags", "level", 0, 65535)) h.flags = static_cast<uint16_t>(*f);
+
+  // Grid: 32 rows of 32 characters.
+  const toml::node* g = root.get("grid");
+  if (!g) rd.fail(1, "the level needs a grid of 32 rows");
+  const toml::array* rows = g->as_array();
+  if (!rows || rows->size() != 32) {
+    rd.fail(g, "grid must be an array of 32 rows, found " +
+                   std::to_string(rows ? rows->size() : 0));
+  }
+  for (size_t y = 0; y < 32; ++y) {
+    const toml::node& rowNode = *rows->get(y);
+    const std::string& row = rd.string(rowNode, "grid row " + std::to_string(y));
+    if (row.size() != 32) {
+      rd.fail(&rowNode, "grid row " + std::to_string(y) + " has " + std::to_string(row.size()) +
+                            " characters; every row has 32");
+    }
+    for (size_t x = 0; x < 32; ++x) {
+      const char* at = std::strchr(kCellChars, row[x]);
+      if (row[x] == 0 || at == nullptr) {
+        rd.fail(&rowNode, "grid row " + std::to_string(y) + " column " + std::to_string(x) +
+                              ": '" + std::string(1, row[x]) +
+                              "' is not a cell character (" + kCellChars + ")");
+      }
+      level.grid[x + y * 32] = static_cast<uint8_t>(at - kCellChars);
+    }
+  }
+
+  auto tables = [&](const char* key) -> std::vector<const toml::table*> {
+    std::vector<const toml::table*> out;
+    const toml::node* n = root.get(key);
+    if (!n) return out;
+    const toml::array* a = n->as_array();
+    if (!a) rd.fail(n, std::string(key) + " must be written as [[" + key + "]] tables");
+    for (const toml::node& e : *a) {
+      if (!e.as_table()) rd.fail(&e, std::string(key) + " must be written as [[" + key + "]] tables");
+      out.push_back(e.as_table());
+    }
+    return out;
+  };
+
+  // Labels: texts and portals may carry an id that events name instead of an index.
+  std::map<std::string, uint32_t> textIds, portalIds;
+  auto collectIds = [&](const std::vector<const toml::table*>& ts, std::map<std::string, uint32_t>& ids,
+                        const char* what) {
+    for (size_t i = 0; i < ts.size(); ++i) {
+      if (const toml::node* id = ts[i]->get("id")) {
+        const std::string& s = rd.string(*id, std::string(what) + " id");
+        if (s == "stop") rd.fail(id, "the id \"stop\" is reserved (PlaySound sound = \"stop\")");
+        if (!ids.emplace(s, static_cast<uint32_t>(i)).second) {
+          rd.fail(id, std::string(what) + " id \"" + s + "\" is used twice");
+        }
+      }
+    }
+  };
+
+  // Texts.
+  auto textTables = tables("text");
+  collectIds(textTables, textIds, "text");
+  for (size_t i = 0; i < textTables.size(); ++i) {
+    const toml::table& t = *textTables[i];
+    std::string where = "text " + std::to_string(i);
+    rd.onlyKeys(t, where, {"id", "text", "bytes"});
+    TextRecord rec{};
+    const toml::node* s = t.get("text");
+    const toml::node* b = t.get("bytes");
+    if ((s != nullptr) == (b != nullptr)) rd.fail(&t, where + ": give exactly one of text and bytes");
+    putText(rec.text, s ? rd.cp1251(*s, where + ": text", 96) : rd.bytes(*b, where + ": bytes", 96));
+    level.texts.push_back(rec);
+    level.textLines.push_back(Reader::lineOf(t));
+  }
+
+  // Portals.
+  auto portalTables = tables("portal");
+  collectIds(portalTables, portalIds, "portal");
+  for (size_t i = 0; i < portalTables.size(); ++i) {
+    const toml::table& t = *portalTables[i];
+    std::string where = "portal " + std::to_string(i);
+    rd.onlyKeys(t, where, {"id", "cell", "level", "levelBytes", "dest", "angle", "fade"});
+    Portal p{};
+    const toml::node* c = t.get("cell");
+    if (!c) rd.fail(&t, where + ": needs cell = [x, y]");
+    auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 255);
+    p.cellX = static_cast<uint8_t>(cx);
+    p.cellY = static_cast<uint8_t>(cy);
+    const toml::node* s = t.get("level");
+    const toml::node* b = t.get("levelBytes");
+    if ((s != nullptr) == (b != nullptr)) rd.fail(&t, where + ": give exactly one of level and levelBytes");
+    putText(p.levelName, s ? rd.cp1251(*s, where + ": level", 32) : rd.bytes(*b, where + ": levelBytes", 32));
+    const toml::node* d = t.get("dest");
+    if (!d) rd.fail(&t, where + ": needs dest = [x, y] (a cell of the destination level)");
+    auto [dx, dy] = rd.pair(*d, where + ": dest", 0, 65535);
+    p.destX = static_cast<uint16_t>(dx);
+    p.destY = static_cast<uint16_t>(dy);
+    p.destAngle = static_cast<uint16_t>(rd.optInt(t, "angle", where, 0, 65535).value_or(0));
+    if (const toml::node* f = t.get("fade")) {
+      p.fade = f->is_boolean() ? (rd.boolean(*f, where + ": fade") ? 1 : 0)
+                               : static_cast<uint8_t>(rd.integer(*f, where + ": fade", 0, 255));
+    }
+    level.portals.push_back(p);
+    level.portalLines.push_back(Reader::lineOf(t));
+  }
+
+  // Entities.
+  auto entityTables = tables("entity");
+  for (size_t i = 0; i < entityTables.size(); ++i) {
+    const toml::table& t = *entityTables[i];
+    std::string where = "entity " + std::to_string(i);
+    rd.onlyKeys(t, where, {"x", "y", "rawX", "rawY", "cell", "sprite", "scale", "behavior", "kind",
+                           "hitPoints", "speed", "range"});
+    Entity e{};
+    const bool fixed = h.version == 1;   // version 1 stores 16.16
+    const int64_t worldLo = fixed ? -32768 : INT32_MIN, worldHi = fixed ? 32767 : INT32_MAX;
+    int given = (t.get("cell") ? 1 : 0);
+    int32_t* coords[2] = {&e.x, &e.y};
+    const char* keys[2] = {"x", "y"};
+    const char* rawKeys[2] = {"rawX", "rawY"};
+    if (const toml::node* c = t.get("cell")) {
+      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
+      int64_t v[2] = {cx * 64 + 32, cy * 64 + 32};
+      for (int k = 0; k < 2; ++k) *coords[k] = static_cast<int32_t>(fixed ? v[k] * 65536 : v[k]);
+    }
+    for (int k = 0; k < 2; ++k) {
+      const toml::node* w = t.get(keys[k]);
+      const toml::node* r = t.get(rawKeys[k]);
+      if ((w ? 1 : 0) + (r ? 1 : 0) + given != 1) {
+        rd.fail(&t, where + ": give the position once: cell = [x, y], or " + keys[k] + " (world units) or " +
+                        rawKeys[k] + " (the stored value)");
+      }
+      if (w) {
+        int64_t v = rd.integer(*w, where + ": " + keys[k], worldLo, worldHi);
+        *coords[k] = static_cast<int32_t>(fixed ? v * 65536 : v);
+      }
+      if (r) *coords[k] = static_cast<int32_t>(rd.integer(*r, where + ": " + rawKeys[k], INT32_MIN, UINT32_MAX));
+    }
+    const toml::node* sp = t.get("sprite");
+    if (!sp) rd.fail(&t, where + ": needs a sprite (texture slot 1..15, 0 = inactive)");
+    if (sp->is_string()) {
+      const std::string& name = sp->as_string()->get();
+      bool found = false;
+      for (const SpriteName& sn : kSpriteNames) {
+        if (name == sn.name) { e.sprite = sn.slot; found = true; }
+      }
+      if (!found) rd.fail(sp, where + ": sprite \"" + name + "\" is not a slot name (key, lamp, barrel, statue, enemy, health, ammo)");
+    } else {
+      e.sprite = static_cast<uint32_t>(rd.integer(*sp, where + ": sprite", 0, UINT32_MAX));
+    }
+    if (const toml::node* sc = t.get("scale")) {
+      double v;
+      if (sc->is_integer()) v = static_cast<double>(*sc->value<int64_t>());
+      else if (sc->is_floating_point()) v = *sc->value<double>();
+      else rd.fail(sc, where + ": scale must be a number (1.0 = natural size)");
+      double raw = std::round(v * 65536.0);
+      if (!(raw >= INT32_MIN && raw <= INT32_MAX)) rd.fail(sc, where + ": scale does not fit 16.16");
+      e.scale = static_cast<int32_t>(raw);
+    }
+    const bool named = t.get("kind") || t.get("hitPoints") || t.get("speed") || t.get("range");
+    if (const toml::node* b = t.get("behavior")) {
+      if (named) rd.fail(b, where + ": give behavior as one word or as kind/hitPoints/speed/range, not both");
+      e.behavior = static_cast<uint32_t>(rd.integer(*b, where + ": behavior", 0, UINT32_MAX));
+    } else if (named) {
+      uint32_t kind = 0;
+      if (const toml::node* k = t.get("kind")) {
+        if (k->is_string()) {
+          const std::string& name = k->as_string()->get();
+          bool found = false;
+          for (uint32_t n = 0; n < 5; ++n) {
+            if (name == kKindNames[n]) { kind = n; found = true; }
+          }
+          if (!found) rd.fail(k, where + ": kind \"" + name + "\" is not one of none, enemy, health, ammo, key");
+        } else {
+          kind = static_cast<uint32_t>(rd.integer(*k, where + ": kind", 0, 255));
+        }
+      }
+      uint32_t hp = static_cast<uint32_t>(rd.optInt(t, "hitPoints", where, 0, 255).value_or(0));
+      uint32_t speed = static_cast<uint32_t>(rd.optInt(t, "speed", where, 0, 255).value_or(0));
+      uint32_t range = static_cast<uint32_t>(rd.optInt(t, "range", where, 0, 255).value_or(0));
+      e.behavior = kind | (hp << 8) | (speed << 16) | (range << 24);
+      if (e.behavior == 0 && e.sprite >= 13 && e.sprite <= 15) {
+        rd.fail(t.get("kind"), where + ": kind \"none\" with no other byte is the word 0, which lets sprite " +
+                                   std::to_string(e.sprite) + " decide the kind; give hitPoints too, or another sprite");
+      }
+    }
+    level.entities.push_back(e);
+    level.entityLines.push_back(Reader::lineOf(t));
+  }
+
+  // Events.
+  auto eventTables = tables("event");
+  for (size_t i = 0; i < eventTables.size(); ++i) {
+    const toml::table& t = *eventTables[i];
+    std::string where = "event " + std::to_string(i);
+    ScriptEvent ev{};
+    const toml::node* tk = t.get("tick");
+    if (!tk) rd.fail(&t, where + ": needs a tick");
+    ev.tick = static_cast<uint16_t>(rd.integer(*tk, where + ": tick", 0, 65535));
+    const toml::node* op = t.get("op");
+    if (!op) rd.fail(&t, where + ": needs an op (End, Wait, MoveCamera, TurnCamera, ShowCaption, HideCaption, PlaySound, FadeScreen, TriggerPortal)");
+    if (op->is_string()) {
+      const std::string& name = op->as_string()->get();
+      int found = -1;
+      for (int n = 0; n < 9; ++n) {
+        if (name == kOpNames[n]) found = n;
+      }
+      if (found < 0) rd.fail(op, where + ": op \"" + name + "\" is not an opcode name (End, Wait, MoveCamera, TurnCamera, ShowCaption, HideCaption, PlaySound, FadeScreen, TriggerPortal)");
+      ev.opcode = static_cast<uint8_t>(found);
+    } else {
+      ev.opcode = static_cast<uint8_t>(rd.integer(*op, where + ": op", 0, 255));
+    }
+    // The named arguments of each opcode: key -> parameter (3 = the flag byte).
+    struct Arg { const char* key; int param; };
+    std::vector<Arg> args;
+    switch (ev.opcode) {
+      case Wait: args = {{"ticks", 0}}; break;
+      case MoveCamera: args = {{"x", 0}, {"y", 1}, {"ticks", 2}}; break;
+      case TurnCamera: args = {{"angle", 0}, {"ticks", 1}}; break;
+      case ShowCaption: args = {{"text", 0}, {"ticks", 1}}; break;
+      case PlaySound: args = {{"sound", 0}, {"loop", 3}}; break;
+      case FadeScreen: args = {{"level", 0}, {"ticks", 1}}; break;
+      case TriggerPortal: args = {{"portal", 0}}; break;
+      default: break;
+    }
+    std::set<std::string> allowed = {"tick", "op", "param0", "param1", "param2", "flag"};
+    for (const Arg& a : args) allowed.insert(a.key);
+    if (ev.opcode == MoveCamera) allowed.insert("cell");
+    for (auto&& [k, v] : t) {
+      if (!allowed.count(std::string(k.str()))) {
+        std::string list;
+        for (const Arg& a : args) list += std::string(", ") + a.key;
+        rd.fail(&v, where + ": unknown key '" + std::string(k.str()) + "' for " +
+                        (opcodeName(ev.opcode) ? opcodeName(ev.opcode) : "op " + std::to_string(ev.opcode)) +
+                        " (known: tick, op" + list + (ev.opcode == MoveCamera ? ", cell" : "") +
+                        ", param0, param1, param2, flag)");
+      }
+    }
+    uint32_t* params[4] = {&ev.param0, &ev.param1, &ev.param2, nullptr};
+    bool set[4] = {};
+    auto put = [&](int param, uint32_t value, const toml::node* at, const char* key) {
+      if (set[param]) rd.fail(at, where + ": " + key + " gives an argument that is already given");
+      set[param] = true;
+      if (param == 3) ev.flag = static_cast<uint8_t>(value);
+      else *params[param] = value;
+    };
+    auto reference = [&](const toml::node& n, const char* key, const std::map<std::string, uint32_t>& ids) -> uint32_t {
+      if (n.is_string()) {
+        const std::string& s = n.as_string()->get();
+        if (ev.opcode == PlaySound && s == "stop") return 0xFFFFFFFFu;
+        auto it = ids.find(s);
+        if (it == ids.end()) rd.fail(&n, where + ": " + key + " \"" + s + "\" names no record with that id");
+        return it->second;
+      }
+      return static_cast<uint32_t>(rd.integer(n, where + ": " + key, INT32_MIN, UINT32_MAX));
+    };
+    for (const Arg& a : args) {
+      const toml::node* n = t.get(a.key);
+      if (!n) continue;
+      uint32_t v;
+      if (std::strcmp(a.key, "text") == 0 || std::strcmp(a.key, "sound") == 0) v = reference(*n, a.key, textIds);
+      else if (std::strcmp(a.key, "portal") == 0) v = reference(*n, a.key, portalIds);
+      else if (std::strcmp(a.key, "loop") == 0) v = rd.boolean(*n, where + ": loop") ? 1 : 0;
+      else v = static_cast<uint32_t>(rd.integer(*n, where + ": " + a.key, INT32_MIN, UINT32_MAX));
+      put(a.param, v, n, a.key);
+    }
+    if (const toml::node* c = t.get("cell")) {
+      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
+      put(0, static_cast<uint32_t>(cx * 64 + 32), c, "cell");
+      put(1, static_cast<uint32_t>(cy * 64 + 32), c, "cell");
+    }
+    const char* rawKeys[4] = {"param0", "param1", "param2", "flag"};
+    for (int k = 0; k < 4; ++k) {
+      const toml::node* n = t.get(rawKeys[k]);
+      if (!n) continue;
+      uint32_t v = k == 3 ? static_cast<uint32_t>(rd.integer(*n, where + ": flag", 0, 255))
+                          : static_cast<uint32_t>(rd.integer(*n, where + ": " + rawKeys[k], INT32_MIN, UINT32_MAX));
+      put(k, v, n, rawKeys[k]);
+    }
+    level.events.push_back(ev);
+    level.eventLines.push_back(Reader::lineOf(t));
+  }
+
+  if (h.version == 1 && !level.portals.empty()) {
+    rd.fail(level.portalLines[0], "version 1 files hold no portal records (use version 2 or later)");
+  }
+  if (h.version < 4 && !level.events.empty()) {
+    rd.fail(level.eventLines[0], "script events need version 4");
+  }
+  if (h.version < 4 && !level.texts.empty()) {
+    rd.fail(level.textLines[0], "text records need version 4");
+  }
+  h.entityCount = static_cast<uint16_t>(level.entities.size());
+  h.portalCount = static_cast<uint16_t>(level.portals.size());
+  h.eventCount = static_cast<uint16_t>(level.events.size());
+  h.textCount = static_cast<uint16_t>(level.texts.size());
+  if (level.entities.size() > 65535 || level.portals.size() > 65535) rd.fail(1, "too many records");
+
+  // Header fields as stored, for the fields a version ignores and for test files.
+  if (const toml::node* r = root.get("raw")) {
+    const toml::table* t = r->as_table();
+    if (!t) rd.fail(r, "raw must be a table");
+    rd.onlyKeys(*t, "raw", {"magic", "width", "height", "entityCount", "portalCount", "eventCount", "textCount"});
+    if (const toml::node* m = t->get("magic")) {
+      const std::string& s = rd.string(*m, "raw: magic");
+      if (s.size() != 4) rd.fail(m, "raw: magic must be 4 characters");
+      std::memcpy(h.magic, s.data(), 4);
+    }
+    auto field = [&](const char* key, uint16_t& dst) {
+      if (auto v = rd.optInt(*t, key, "raw", 0, 65535)) dst = static_cast<uint16_t>(*v);
+    };
+    field("width", h.width);
+    field("height", h.height);
+    field("entityCount", h.entityCount);
+    field("portalCount", h.portalCount);
+    field("eventCount", h.eventCount);
+    field("textCount", h.textCount);
+  }
+  return level;
+}
+
+// ---- Decompile ------------------------------------------------------------------------------
+std::string decompileLevel(const LevelData& level, const std::string& file) {
+  const LevelHeader& h = level.header;
+  std::ostringstream o;
+  o << "# Torva level source: torva-level compile THIS.toml -o LEVEL.dat\n"
+    << "# Grid characters: . empty, 1-4 7 9 walls, D closed door, d open door, G glass,\n"
+    << "# P portal cell, V-Z walls 11-15.\n";
+  o << "version = " << h.version << "\n";
+  o << "start = { x = " << h.startX << ", y = " << h.startY << ", angle = " << h.startAngle << " }\n";
+  o << "ceiling = " << hex(h.ceilingColor, 6) << "\n";
+  o << "floor = " << hex(h.floorColor, 6) << "\n";
+  if (h.version == 4 && (h.flags == 0 || h.flags == 1)) o << "autostart = " << (h.flags ? "true" : "false") << "\n";
+  else if (h.flags != 0) o << "flags = " << h.flags << "\n";
+  std::vector<std::string> raw;
+  if (std::memcmp(h.magic, "TVLN", 4) != 0) {
+    std::string q;
+    if (!quoteCp1251(h.magic, 4, q)) throw InputError(file + ": header: the magic bytes cannot be written as text");
+    raw.push_back("magic = " + q);
+  }
+  if (h.width != 32) raw.push_back("width = " + std::to_string(h.width));
+  if (h.height != 32) raw.push_back("height = " + std::to_string(h.height));
+  if (h.portalCount != level.portals.size()) raw.push_back("portalCount = " + std::to_string(h.portalCount));
+  if (h.eventCount != level.events.size()) raw.push_back("eventCount = " + std::to_string(h.eventCount));
+  if (h.textCount != level.texts.size()) raw.push_back("textCount = " + std::to_string(h.textCount));
+  if (!raw.empty()) {
+    o << "raw = { ";
+    for (size_t i = 0; i < raw.size(); ++i) o << (i ? ", " : "") << raw[i];
+    o << " }   # header fields as stored\n";
+  }
+  o << "\ngrid = [\n";
+  for (int y = 0; y < 32; ++y) {
+    o << "  \"";
+    for (int x = 0; x < 32; ++x) {
+      uint8_t v = level.grid[x + y * 32];
+      if (v > 15) {
+        throw InputError(file + ": grid cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                         ") holds " + std::to_string(v) + "; the source writes only cell values 0..15");
+      }
+      o << kCellChars[v];
+    }
+    o << "\",  # " << y << "\n";
+  }
+  o << "]\n";
+  for (size_t i = 0; i < level.texts.size(); ++i) {
+    o << "\n[[text]]   # " << i << "\n" << textField(level.texts[i].text, 96, "text", "bytes") << "\n";
+  }
+  for (size_t i = 0; i < level.portals.size(); ++i) {
+    const Portal& p = level.portals[i];
+    o << "\n[[portal]]   # " << i << "\n";
+    o << "cell = [" << int(p.cellX) << ", " << int(p.cellY) << "]\n";
+    o << textField(p.levelName, 32, "level", "levelBytes") << "\n";
+    o << "dest = [" << p.destX << ", " << p.destY << "]\n";
+    o << "angle = " << p.destAngle << "\n";
+    if (p.fade <= 1) o << "fade = " << (p.fade ? "true" : "false") << "\n";
+    else o << "fade = " << int(p.fade) << "\n";
+  }
+  for (size_t i = 0; i < level.entities.size(); ++i) {
+    const Entity& e = level.entities[i];
+    o << "\n[[entity]]   # " << i << ": " << describeBehavior(e.behavior, e.sprite) << "\n";
+    const int32_t v[2] = {e.x, e.y};
+    const char* keys[2] = {"x", "y"};
+    const char* rawKeys[2] = {"rawX", "rawY"};
+    for (int k = 0; k < 2; ++k) {
+      if (h.version != 1) o << keys[k] << " = " << v[k] << "\n";
+      else if ((v[k] & 0xFFFF) == 0) o << keys[k] << " = " << (v[k] >> 16) << "\n";
+      else o << rawKeys[k] << " = " << v[k] << "   # 16.16\n";
+    }
+    o << "sprite = " << e.sprite << "\n";
+    if (e.scale != 0) o << "scale = " << fixedToString(e.scale) << "\n";
+    if (e.behavior != 0) {
+      uint32_t kind = e.behavior & 255;
+      if (kind <= 4) o << "kind = \"" << kKindNames[kind] << "\"\n";
+      else o << "kind = " << kind << "\n";
+      const char* names[3] = {"hitPoints", "speed", "range"};
+      for (int b = 1; b <= 3; ++b) {
+        uint32_t byte = (e.behavior >> (8 * b)) & 255;
+        if (byte) o << names[b - 1] << " = " << byte << (b == 3 ? "   # cells" : "") << "\n";
+      }
+    }
+  }
+  for (size_t i = 0; i < level.events.size(); ++i) {
+    const ScriptEvent& ev = level.events[i];
+    o << "\n[[event]]   # " << i << "\n";
+    o << "tick = " << ev.tick << "\n";
+    if (const char* name = opcodeName(ev.opcode)) o << "op = \"" << name << "\"\n";
+    else o << "op = " << int(ev.opcode) << "\n";
+    const uint32_t params[3] = {ev.param0, ev.param1, ev.param2};
+    bool named[4] = {};
+    auto arg = [&](const char* key, int param) {
+      named[param] = true;
+      if (param == 3) {
+        o << key << " = " << (ev.flag ? "true" : "false") << "\n";
+      } else if (ev.opcode == PlaySound && param == 0 && params[0] == 0xFFFFFFFFu) {
+        o << key << " = \"stop\"\n";
+      } else {
+        o << key << " = " << params[param] << "\n";
+      }
+    };
+    switch (ev.opcode) {
+      case Wait: arg("ticks", 0); break;
+      case MoveCamera: arg("x", 0); arg("y", 1); arg("ticks", 2); break;
+      case TurnCamera: arg("angle", 0); arg("ticks", 1); break;
+      case ShowCaption: arg("text", 0); arg("ticks", 1); break;
+      case PlaySound:
+        arg("sound", 0);
+        if (ev.flag <= 1) arg("loop", 3);
+        break;
+      case FadeScreen: arg("level", 0); arg("ticks", 1); break;
+      case TriggerPortal: arg("portal", 0); break;
+      default: break;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (!named[k] && params[k] != 0) o << "param" << k << " = " << params[k] << "\n";
+    }
+    if (!named[3] && ev.flag != 0) o << "flag = " << int(ev.flag) << "\n";
+  }
+  return o.str();
+}
+
+// ---- Info -----------------------------------------------------------------------------------
+std::string describeLevel(const LevelData& level) {
+  const LevelHeader& h = level.header;
+  std::ostringstream o;
+  std::string magic(h.magic, 4);
+  for (char& c : magic) if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E) c = '?';
+  o << "header: magic \"" << magic << "\", version " << h.version << ", " << h.width << " x "
+    << h.height << "\n";
+  o << "start: cell (" << h.startX << ", " << h.startY << "), heading " << h.startAngle << "\n";
+  o << "colours: ceiling " << hex(h.ceilingColor, 6) << ", floor " << hex(h.floorColor, 6) << "\n";
+  o << "flags: " << h.flags << ((h.version == 4 && (h.flags & 1)) ? " (autostart cutscene)" : "")
+    << (h.version < 4 ? " (ignored by this version)" : "") << "\n";
+  o << "counts: " << level.entities.size() << " entities, " << level.portals.size() << " portals, "
+    << level.events.size() << " events, " << level.texts.size() << " texts";
+  if (h.version == 1 && h.portalCount) o << " (portalCount field " << h.portalCount << " ignored)";
+  if (h.version < 4 && (h.eventCount || h.textCount)) o << " (event/text count fields ignored)";
+  o << "\nsize: " << encodeLevel(level).size() << " bytes\n\ngrid:\n";
+  for (int y = 0; y < 32; ++y) {
+    o << (y < 10 ? "   " : "  ") << y << "  ";
+    for (int x = 0; x < 32; ++x) {
+      uint8_t v = level.grid[x + y * 32];
+      o << (v <= 15 ? kCellChars[v] : '?');
+    }
+    o << "\n";
+  }
+  if (!level.entities.empty()) o << "\nentities:\n";
+  for (size_t i = 0; i < level.entities.size(); ++i) {
+    const Entity& e = level.entities[i];
+    int32_t x = h.version == 1 ? e.x >> 16 : e.x, y = h.version == 1 ? e.y >> 16 : e.y;
+    o << "  " << i << ": (" << x << ", " << y << ") cell (" << (x >> 6) << ", " << (y >> 6)
+      << "), sprite " << e.sprite;
+    if (e.scale) o << ", scale " << fixedToString(e.scale);
+    o << ", behaviour " << hex(e.behavior, 8) << ": " << describeBehavior(e.behavior, e.sprite) << "\n";
+  }
+  if (!level.portals.empty()) o << "\nportals:\n";
+  for (size_t i = 0; i < level.portals.size(); ++i) {
+    const Portal& p = level.portals[i];
+    std::string name = textField(p.levelName, 32, "level", "levelBytes");
+    o << "  " << i << ": cell (" << int(p.cellX) << ", " << int(p.cellY) << ") -> " << name
+      << ", cell (" << p.destX << ", " << p.destY << ") heading " << p.destAngle
+      << (p.fade == 1 ? ", with fade" : p.fade == 0 ? ", no fade" : ", fade " + std::to_string(p.fade)) << "\n";
+  }
+  if (!level.texts.empty()) o << "\ntexts:\n";
+  for (size_t i = 0; i < level.texts.size(); ++i) {
+    o << "  " << i << ": " << textField(level.texts[i].text, 96, "text", "bytes") << "\n";
+  }
+  if (!level.events.empty()) o << "\nscript:\n";
+  for (const ScriptEvent& ev : level.events) {
+    o << "  tick " << ev.tick << ": ";
+    switch (ev.opcode) {
+      case End: o << "End"; break;
+      case Wait: o << "Wait " << ev.param0 << " ticks"; break;
+      case MoveCamera:
+        o << "MoveCamera to (" << ev.param0 << ", " << ev.param1 << ") over " << ev.param2 << " ticks";
+        break;
+      case TurnCamera: o << "TurnCamera to heading " << ev.param0 << " over " << ev.param1 << " ticks"; break;
+      case ShowCaption:
+        o << "ShowCaption text " << ev.param0
+          << (ev.param1 ? " for " + std::to_string(ev.param1) + " ticks" : " until hidden");
+        break;
+      case HideCaption: o << "HideCaption"; break;
+      case PlaySound:
+        if (ev.param0 == 0xFFFFFFFFu) o << "PlaySound stop";
+        else o << "PlaySound text " << ev.param0 << (ev.flag == 1 ? " looped" : " once");
+        break;
+      case FadeScreen: o << "FadeScreen to " << ev.param0 << "/16 over " << ev.param1 << " ticks"; break;
+      case TriggerPortal: o << "TriggerPortal portal " << ev.param0; break;
+      default: o << "opcode " << int(ev.opcode) << " (ends the cutscene)"; break;
+    }
+    if (ev.flag && ev.opcode != PlaySound) o << " [flag " << int(ev.flag) << "]";
+    o << "\n";
+  }
+  return o.str();
+}

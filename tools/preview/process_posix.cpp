@@ -1,0 +1,101 @@
+// The client's shared block and child processes on Linux: POSIX shared memory, posix_spawn.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "preview_client.h"
+
+extern char** environ;
+
+namespace torvapreview {
+
+uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+SharedBlock::~SharedBlock() { close(); }
+
+bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {
+  close();
+  if (name.empty() || name.find('/') != std::string::npos) {
+    error = "the block name \"" + name + "\" must be non-empty and hold no '/'";
+    return false;
+  }
+  const std::string objectName = "/" + name;
+  const int fd = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    error = "cannot create the shared block " + objectName + ": " + std::strerror(errno);
+    return false;
+  }
+  void* view = MAP_FAILED;
+  if (ftruncate(fd, size) == 0) view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (view == MAP_FAILED) {
+    shm_unlink(objectName.c_str());
+    error = "cannot size or map the shared block " + objectName;
+    return false;
+  }
+  name_ = objectName;
+  view_ = view;
+  size_ = size;
+  return true;
+}
+
+void SharedBlock::close() {
+  if (view_ == nullptr) return;
+  munmap(view_, size_);
+  shm_unlink(name_.c_str());
+  view_ = nullptr;
+}
+
+ChildProcess::~ChildProcess() {
+  if (!ended_) kill();
+}
+
+bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
+  std::string programCopy = program, argumentCopy = argument;
+  char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    error = "cannot start " + program + ": " + std::strerror(rc);
+    return false;
+  }
+  id_ = static_cast<uint32_t>(pid);
+  ended_ = false;
+  return true;
+}
+
+bool ChildProcess::running() {
+  if (ended_) return false;
+  int status = 0;
+  const pid_t r = waitpid(static_cast<pid_t>(id_), &status, WNOHANG);
+  if (r == 0) return true;
+  ended_ = true;
+  if (r < 0) exitCode_ = -1;
+  else if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+  else exitCode_ = 128 + WTERMSIG(status);
+  return false;
+}
+
+bool ChildProcess::waitExit(uint32_t timeoutMs) {
+  const uint64_t deadline = nowMicros() + static_cast<uint64_t>(timeoutMs) * 1000;
+  while (running()) {
+    if (nowMicros() > deadline) return false;
+    sleepMillis(1);
+  }
+  return true;
+}
+
+void ChildProcess::kill() {
+  if (!running()) return;
+  ::kill(static_cast<pid_t>(id_), SIGKILL);
+  waitExit(5000);
+}
+
+}  // namespace torvapreview
