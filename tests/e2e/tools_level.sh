@@ -4,7 +4,7 @@
 # file and line, decompile/compile giving the same bytes for every level file version, exit
 # codes 0/1/2, nothing written on failure, render and check-portals.
 source "$(dirname "$0")/lib.sh"
-TOOL=$E2E_ROOT/build/linux/torva-level
+TOOL=${TORVA_TOOLS:-$E2E_ROOT/build/linux}/torva-level   # TORVA_TOOLS=build/linux-asan: the same under sanitizers
 [ -x "$TOOL" ] || fail "build/linux/torva-level is missing"
 cd "$E2E_TMP"
 E2E_ROOT=$E2E_ROOT python3 - "$TOOL" <<'PY' || exit 1
