@@ -91,12 +91,31 @@ for y in range(h):
 ' "$2" "$3"
 }
 
-# e2e_same_region A B WIDTH HEIGHT: the top-left WIDTH x HEIGHT of two images are equal.
-e2e_same_region() {
-  local a b
-  a=$("$E2E_CONVERT" "$1" -crop "$3x$4+0+0" -depth 8 rgb:- | md5sum)
-  b=$("$E2E_CONVERT" "$2" -crop "$3x$4+0+0" -depth 8 rgb:- | md5sum)
-  [ "$a" = "$b" ]
+# e2e_similar A B WIDTH HEIGHT PERCENT: at least PERCENT % of the pixels of the top-left
+# WIDTH x HEIGHT of two images are equal (a live game changes a few: the frame counter, enemies).
+e2e_similar() {
+  python3 - "$@" <<'PY'
+import subprocess, sys
+a, b, w, h, pct = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
+def rgb(f):
+    return subprocess.run(["/usr/bin/convert", f, "-crop", "%dx%d+0+0" % (w, h), "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True).stdout
+x, y = rgb(a), rgb(b)
+if len(x) != w * h * 3 or len(y) != w * h * 3: sys.exit("short image")
+same = sum(1 for i in range(0, len(x), 3) if x[i:i + 3] == y[i:i + 3])
+share = 100.0 * same / (w * h)
+if share < pct: sys.exit("only %.1f%% of the pixels agree" % share)
+PY
+}
+
+# e2e_matches_replay CAPTURE: the window's picture, read back at 320 x 240, agrees with the
+# frame torva-play draws after one idle tick in the current folder (colours, orientation);
+# the frame counter and moving enemies may differ.
+e2e_matches_replay() {
+  printf '1 -\n' >"$E2E_TMP/idle.keys"
+  "$E2E_PLAY" --shot "1:$E2E_TMP/replay.png" "$E2E_TMP/idle.keys" || fail "torva-play failed"
+  "$E2E_CONVERT" "$1" -crop 1280x960+0+0 -sample 320x240 "$E2E_TMP/small.png"
+  e2e_similar "$E2E_TMP/replay.png" "$E2E_TMP/small.png" 320 240 95
 }
 
 # Sends the window manager's close request (WM_DELETE_WINDOW), as a user closing the window.

@@ -1,35 +1,51 @@
 #!/usr/bin/env bash
 # The same key script replays to the same trace, frames and sounds, byte for byte, with the
-# Linux torva-play and with torva-play.exe under wine (the game's assets when they are built).
+# Linux torva-play and with torva-play.exe under wine: on the game's default level (the built
+# assets, or the built-in level) and on two linked test levels with enemies, pickups, doors,
+# glass, a portal with a fade and an automatic cutscene with a caption, sounds and fades.
 source "$(dirname "$0")/lib.sh"
 [ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
 [ -f "$E2E_PLAY_WIN32" ] || fail "build/win32/torva-play.exe is missing"
 e2e_wine
-keys=$E2E_ROOT/tests/replays/determinism.keys
-args=()
-if [ -d "$E2E_ASSETS" ]; then args+=(--assets "$E2E_ASSETS"); fi
-shots=(1 45 100 180 260 330 420 470 512)
+ticksOf() { awk '!/^#/ && NF { n += $1 } END { print n }' "$1"; }
+assets=$E2E_TMP/assets
+mkdir -p "$assets"
+if [ -d "$E2E_ASSETS" ]; then cp -r "$E2E_ASSETS"/. "$assets"/; fi
+python3 "$E2E_ROOT/tests/e2e/arena_levels.py" "$assets" || fail "cannot write the test levels"
 
-run() {   # run DIR PROGRAM...
-  local dir=$E2E_TMP/$1
-  shift
+run() {   # run DIR KEYS PROGRAM... (the options after the program are passed on)
+  local dir=$E2E_TMP/$1 keys=$2 t
+  shift 2
+  local shots=(1 45 100 180 260 330 420 470 "$(ticksOf "$keys")")
   mkdir -p "$dir" && cd "$dir"
   local shotargs=()
   for t in "${shots[@]}"; do shotargs+=(--shot "$t:shot$t.bmp" --shot "$t:shot$t.png"); done
-  "$@" "${args[@]}" "${shotargs[@]}" --trace trace.jsonl --sounds sounds.txt "$keys" ||
+  "$@" --assets "$assets" "${shotargs[@]}" --trace trace.jsonl --sounds sounds.txt "$keys" ||
     fail "$* failed"
   cd "$E2E_TMP"
 }
-run linux "$E2E_PLAY"
-run win32 wine "$E2E_PLAY_WIN32"
 
-n=$(wc -l <linux/trace.jsonl)
-[ "$n" = 512 ] || fail "the Linux trace has $n ticks, not 512"
-compared=0
-for f in $(cd linux && ls); do
-  cmp -s "linux/$f" "win32/$f" || fail "$f differs between Linux and Win32"
-  compared=$((compared + 1))
-done
-[ "$(cd win32 && ls | wc -l)" = "$compared" ] || fail "the two runs wrote different files"
-note "$compared files identical ($n ticks)"
-echo "play_determinism: 1 passed, 0 failed"
+compare() {   # compare NAME KEYS
+  local n compared=0 f ticks
+  ticks=$(ticksOf "$2")
+  n=$(wc -l <"$1-linux/trace.jsonl")
+  [ "$n" = "$ticks" ] || fail "$1: the Linux trace has $n ticks, not $ticks"
+  for f in $(cd "$1-linux" && ls); do
+    cmp -s "$1-linux/$f" "$1-win32/$f" || fail "$1: $f differs between Linux and Win32"
+    compared=$((compared + 1))
+  done
+  [ "$(cd "$1-win32" && ls | wc -l)" = "$compared" ] || fail "$1: the runs wrote different files"
+  note "$1: $compared files identical ($n ticks)"
+}
+
+tour=$E2E_ROOT/tests/replays/determinism.keys
+arena=$E2E_ROOT/tests/replays/arena.keys
+run default-linux "$tour" "$E2E_PLAY"
+run default-win32 "$tour" wine "$E2E_PLAY_WIN32"
+compare default "$tour"
+run arena-linux "$arena" "$E2E_PLAY" --level arena.dat
+run arena-win32 "$arena" wine "$E2E_PLAY_WIN32" --level arena.dat
+compare arena "$arena"
+grep -q '"level":"assets\\\\arena2.dat"' arena-linux/trace.jsonl ||
+  fail "arena: the script no longer reaches the second level"
+echo "play_determinism: 2 passed, 0 failed"

@@ -74,6 +74,9 @@ uintptr_t platformModuleHandle() { return 0; }
 
 uintptr_t platformOpenWindow(uintptr_t, const char*, const char* title) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface is the system's own framebuffer (X11: shared-memory images), not a
+  // texture of an OpenGL renderer: exact pixels, and no GPU or software-GL threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   // Resizable and maximisable like an overlapped window; the picture is never rescaled.
   window = SDL_CreateWindow(title, 100, 50, kWindowWidth, kWindowHeight,
@@ -114,9 +117,14 @@ void platformPresent(uintptr_t, const uint32_t* frame) {
   const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
                       format->Gmask == 0xFF00 && format->Bmask == 0xFF;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
   for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = pixels + y * surface->pitch;
+    if ((y & 3) != 0) {   // the three lower rows of a block repeat its top row
+      std::memcpy(row, row - surface->pitch, static_cast<size_t>(width) * format->BytesPerPixel);
+      continue;
+    }
     const uint32_t* src = frame + (y >> 2) * kFrameWidth;
-    uint8_t* row = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
     if (direct) {
       uint32_t* dst = reinterpret_cast<uint32_t*>(row);
       for (int32_t x = 0; x < width; ++x) dst[x] = src[x >> 2] & 0xFFFFFF;
