@@ -176,6 +176,8 @@ bad_sources = [
     ("no start", source(header="version = 4\n"), 1, "start"),
     ("field too wide", source(entities=["x = 100\ny = 100\nsprite = 10\nhitPoints = 256"]), None, "hitPoints = 256 does not fit"),
     ("text id", source(events=E('tick = 0\nop = "ShowCaption"\ntext = "nope"')), None, "names no record with that id"),
+    ("kind none", source(entities=['x = 100\ny = 100\nsprite = 13\nkind = "none"']), None, "lets sprite 13 decide the kind"),
+    ("two positions", source(entities=['cell = [2, 2]\nx = 100\ny = 100\nsprite = 10']), None, "give the position once"),
     ("op name", source(events=E('tick = 0\nop = "Jump"')), None, "not an opcode name"),
     ("op key", source(events=E('tick = 0\nop = "Wait"\nangle = 3')), None, "unknown key 'angle' for Wait"),
     ("v1 portals", source(header="version = 1\nstart = { x = 2, y = 2 }\n", texts=[], events=[]), None, "version 1 files hold no portal records"),
