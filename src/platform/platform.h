@@ -56,6 +56,7 @@ bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32
 uint32_t platformFileSize(PlatformFile file);   // GetFileSize; 0xFFFFFFFF on failure
 void platformClose(PlatformFile file);          // CloseHandle
 // Moves `from` over `to`, replacing it (MoveFileExA with MOVEFILE_REPLACE_EXISTING / rename).
+// A read-only `to` is kept and the move fails, on every backend.
 bool platformReplaceFile(const char* from, const char* to);
 void platformDeleteFile(const char* path);
 

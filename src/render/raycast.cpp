@@ -13,6 +13,15 @@ inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
   return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
 }
 
+// cellAt for the traversal's inner loop: the stored value inside the grid, 1 outside it.
+inline int32_t gridCell(int32_t x, int32_t y) {
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize)) {
+    return 1;
+  }
+  return mapGrid.cells[x + y * kGridSize];
+}
+
 inline int32_t stepLength(int32_t dir) {
   if (dir == 0) return kNoCrossing;
   const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
@@ -43,10 +52,6 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
   int32_t texColumn = static_cast<int32_t>((along >> 15) & 127);
   if ((side == 0 && dirX > 0) || (side == 1 && dirY < 0)) texColumn = 127 - texColumn;
   hit->texColumn = texColumn;
-}
-
-inline void fillColumn(Color* pixel, int32_t rows, Color colour) {
-  for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth) *pixel = colour;
 }
 
 }  // namespace
@@ -104,7 +109,7 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
       mapY += stepY;
       side = 1;
     }
-    cell = cellAt(mapX, mapY);
+    cell = gridCell(mapX, mapY);
     if (cell == Glass) {
       if (!trace->hasGlass) {
         trace->hasGlass = true;
@@ -113,13 +118,67 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
       }
       continue;
     }
-    if (isSolid(cell)) break;
+    if (cell != Empty && cell != DoorOpen) break;   // isSolid
   }
   trace->mapX = mapX;
   trace->mapY = mapY;
   trace->cell = cell;
   measureSlice(column, side, side == 0 ? sideDistX - deltaX : sideDistY - deltaY, dirX, dirY, &trace->wall);
 }
+
+namespace {
+
+// What the drawing of one column needs, gathered by the tracing pass.
+struct ColumnSlice {
+  const Color* texels;   // the texture's column texColumn; row r at texels[r * 128]
+  uint32_t v;            // 16.16 texture row at the slice's top row
+  uint32_t texStep;      // 16.16 texture rows per framebuffer row
+  Color keep;            // channel mask before the shift: 0xFFFFFFFF, 0xFEFEFE or 0xFCFCFC
+  int32_t halvings;      // 0..2: side and distance shading, each one halving
+  bool flat;             // 700 or more: the whole slice is 0x111111
+  int32_t top;           // first and last framebuffer rows of the slice
+  int32_t bottom;
+};
+
+ColumnSlice slices[kFrameWidth];
+
+// The frame is drawn in bands of rows: a column of one band touches few enough cache lines
+// (the 1,280-byte row stride maps them onto a quarter of the L1 sets) that the next column
+// finds them still there.
+constexpr int32_t kBandRows = 48;
+
+void drawBand(int32_t bandTop, int32_t bandEnd) {
+  // Background first, row by row (ceiling above row 120, floor from it down), then each
+  // column's slice over it.
+  for (int32_t y = bandTop; y < bandEnd; ++y) {
+    const Color colour = y < kFrameHeight / 2 ? ceilingColor : floorColor;
+    Color* row = framebuffer + y * kFrameWidth;
+    for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
+  }
+  for (int32_t column = 0; column < kFrameWidth; ++column) {
+    const ColumnSlice& slice = slices[column];
+    const int32_t start = slice.top > bandTop ? slice.top : bandTop;
+    const int32_t end = slice.bottom + 1 < bandEnd ? slice.bottom + 1 : bandEnd;
+    if (start >= end) continue;
+    Color* pixel = framebuffer + start * kFrameWidth + column;
+    if (slice.flat) {
+      for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) *pixel = 0x111111;
+      continue;
+    }
+    // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
+    uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
+    const Color* texels = slice.texels;
+    const Color keep = slice.keep;
+    const int32_t halvings = slice.halvings;
+    const uint32_t texStep = slice.texStep;
+    for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) {
+      *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
+      v += texStep;
+    }
+  }
+}
+
+}  // namespace
 
 void castWalls() {
   for (int32_t column = 0; column < kFrameWidth; ++column) {
@@ -128,29 +187,16 @@ void castWalls() {
     const SliceHit& wall = trace.wall;
     wallDepth[column] = wall.depth;
 
-    // The slice always covers row 120, so ceiling above it and floor below it make the
-    // background of this column; every pixel of the frame is written once.
-    Color* pixel = framebuffer + column;
-    fillColumn(pixel, wall.top, ceilingColor);
-    pixel += wall.top * kFrameWidth;
-    const int32_t rows = wall.bottom - wall.top + 1;
-    if (wall.depth >= 700) {
-      fillColumn(pixel, rows, 0x111111);
-    } else {
-      // Side and distance shading together halve each channel zero, one or two times.
-      const int32_t halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
-      const Color keep = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-      const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
-      const Color* texels = texture + wall.texColumn;
-      const uint32_t texStep = sliceTexStep(wall.lineHeight);
-      uint32_t v = sliceTexStart(wall.top, wall.lineHeight, texStep);
-      for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth) {
-        *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
-        v += texStep;
-      }
-    }
-    fillColumn(framebuffer + (wall.bottom + 1) * kFrameWidth + column, kFrameHeight - 1 - wall.bottom,
-               floorColor);
+    ColumnSlice& slice = slices[column];
+    slice.top = wall.top;
+    slice.bottom = wall.bottom;
+    slice.flat = wall.depth >= 700;
+    slice.halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
+    slice.keep = slice.halvings == 0 ? 0xFFFFFFFFu : slice.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+    const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
+    slice.texels = texture + wall.texColumn;
+    slice.texStep = sliceTexStep(wall.lineHeight);
+    slice.v = sliceTexStart(wall.top, wall.lineHeight, slice.texStep);
 
     if (trace.hasGlass) {
       const SliceHit& glass = trace.glass;
@@ -163,6 +209,11 @@ void castWalls() {
     } else {
       glassDepth[column] = 0;
     }
+  }
+  // Ceiling above each slice, the slice, floor below it: every pixel written once. The slice
+  // always covers row 120.
+  for (int32_t bandTop = 0; bandTop < kFrameHeight; bandTop += kBandRows) {
+    drawBand(bandTop, bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight);
   }
   drawSprites(1);
   drawGlass();

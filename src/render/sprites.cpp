@@ -81,21 +81,32 @@ void drawSprites(int32_t pass) {
     if (entity.sprite == 0) continue;
     SpriteProjection p;
     if (!projectSprite(entity, c, s, &p)) continue;
+
     const Color* texture = textureBank.slots[entity.sprite & 15];
-    const uint32_t vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * p.texStep;
+    const uint32_t texStep = p.texStep;
+    const uint32_t vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * texStep;
     const int32_t rows = p.y1 - p.y0 + 1;
+    // Distance shading is the same for every texel of the sprite: flat, halved or as stored.
+    const bool flat = p.tz >= 700;
+    const int32_t halvings = p.tz >= 350 ? 1 : 0;
+    const Color keep = halvings != 0 ? 0xFEFEFEu : 0xFFFFFFFFu;
     for (int32_t col = p.x0; col <= p.x1; ++col) {
       const int32_t glass = glassDepth[col];
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
       if (p.tz >= wallDepth[col]) continue;
-      const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
+      const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * texStep) >> 16) & 127;
       const Color* texels = texture + u;
       Color* pixel = framebuffer + p.y0 * kFrameWidth + col;
       uint32_t v = vStart;
-      for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth) {
-        const Color texel = texels[(v >> 9) & (127 << 7)];
-        if (texel != transparentColor) *pixel = distanceShade(texel, p.tz);
-        v += p.texStep;
+      if (flat) {
+        for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
+          if (texels[(v >> 9) & (127 << 7)] != transparentColor) *pixel = 0x111111;
+        }
+      } else {
+        for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
+          const Color texel = texels[(v >> 9) & (127 << 7)];
+          if (texel != transparentColor) *pixel = (texel & keep) >> halvings;
+        }
       }
     }
   }

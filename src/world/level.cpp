@@ -52,12 +52,13 @@ __attribute__((format(printf, 1, 2))) bool reject(const char* format, ...) {
   return false;
 }
 
-// `bytes` (up to its NUL, at most `limit` bytes) between quote marks, every byte outside
-// 0x20..0x7E as \xHH, into `out` (at least 4 * limit + 3 bytes).
-const char* quoted(const char* bytes, uint32_t limit, char* out, uint32_t outSize) {
+// `bytes` (up to its NUL unless `throughNul`, at most `limit` bytes) between quote marks,
+// every byte outside 0x20..0x7E as \xHH, into `out` (at least 4 * limit + 3 bytes).
+const char* quoted(const char* bytes, uint32_t limit, char* out, uint32_t outSize,
+                   bool throughNul = false) {
   uint32_t n = 0;
   out[n++] = '"';
-  for (uint32_t i = 0; i < limit && bytes[i] != '\0' && n + 5 < outSize; ++i) {
+  for (uint32_t i = 0; i < limit && (throughNul || bytes[i] != '\0') && n + 5 < outSize; ++i) {
     const uint8_t c = static_cast<uint8_t>(bytes[i]);
     if (c >= 0x20 && c < 0x7F) {
       out[n++] = static_cast<char>(c);
@@ -163,7 +164,7 @@ bool readAndValidate(PlatformFile file, int32_t startX, int32_t startY, int32_t 
   std::memcpy(&magic, h.magic, 4);
   if (magic != kMagic) {
     char text[32];
-    return reject("header: magic %s is not \"TVLN\"", quoted(h.magic, 4, text, sizeof text));
+    return reject("header: magic %s is not \"TVLN\"", quoted(h.magic, 4, text, sizeof text, true));
   }
   const uint32_t version = h.version;
   if (version < 1 || version > 4) {
@@ -514,7 +515,8 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
   playerPose.angle = static_cast<int32_t>(angle);
   loadErrorTimer = 0;
   levelLoadError[0] = '\0';
-  std::memcpy(liveLevelName, path, sizeof path);
+  // Copied up to the NUL and padded with NULs: the bytes after the path's NUL are not set.
+  std::strncpy(liveLevelName, path, sizeof liveLevelName);
   return true;
 }
 

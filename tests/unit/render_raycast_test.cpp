@@ -185,9 +185,9 @@ TEST_F(RenderTest, RaysLeavingTheGridMeetSlotOne) {
 }
 
 TEST_F(RenderTest, BackgroundAboveAndBelowEverySlice) {
+  setBuiltinGrid();
   ceilingColor = 0x010203;
   floorColor = 0x040506;
-  setBuiltinGrid();
   for (int32_t angle = 0; angle < 512; angle += 37) {
     setPose(700, 1500, angle);
     castWalls();
@@ -245,11 +245,10 @@ TEST_F(RenderTest, ColumnsWithoutGlassThisFrameGetZero) {
   for (int32_t col = 0; col < kFrameWidth; ++col) EXPECT_EQ(glassDepth[col], 0) << col;
 }
 
-// Any pose the level loader admits keeps every slice and record inside the frame.
+// Any pose and grid the level loader admits keeps every slice and record inside the frame.
 TEST_F(RenderTest, EveryPoseStaysInsideTheFrame) {
-  setBuiltinGrid();
-  setCell(3, 3, Glass);
-  setCell(12, 20, PortalCell);
+  for (int32_t i = 0; i < kGridCells; ++i) mapGrid.cells[i] = static_cast<uint8_t>((i * 7 + i / 32) % 16);
+  for (int32_t i = 0; i < kGridCells; i += 3) mapGrid.cells[i] = Empty;
   for (int32_t x : {0, 1, 63, 64, 1023, 2046, 2047}) {
     for (int32_t y : {0, 64, 2047}) {
       for (int32_t angle : {0, 1, 64, 127, 128, 255, 383, 511}) {

@@ -217,6 +217,15 @@ TEST_F(SpriteTest, AdmittedValuesStayInsideTheFrame) {
       drawSprites(2);
     }
   }
+  // Values beyond the loader's limits (the 32-bit arithmetic wraps) stay inside the frame too.
+  entityCount = 0;
+  for (int32_t v : {INT32_MIN, -1, 0, 2047, 1 << 20, INT32_MAX}) addEntity(v, 1024, 12, v);
+  for (int32_t v : {INT32_MIN, INT32_MAX}) addEntity(1100, v, 11, 0x7FFFFFFF);
+  for (int32_t angle = 0; angle < 512; angle += 17) {
+    setPose(1024, 1024, angle);
+    drawSprites(1);
+    drawSprites(2);
+  }
 }
 
 }  // namespace

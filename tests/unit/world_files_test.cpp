@@ -35,6 +35,18 @@ TEST_F(FileService, OpensRelativePathsInAnyCaseWithEitherSeparator) {
   }
 }
 
+#ifndef _WIN32
+TEST_F(FileService, OfTwoNamesDifferingInCaseTheFirstInByteOrderIsTaken) {
+  writeFile(scratch_ / "Two.dat", sample(5));
+  writeFile(scratch_ / "TWO.DAT", sample(7));
+  writeFile(scratch_ / "two.DAT", sample(9));
+  const PlatformFile f = platformOpenRead("two.dat");
+  ASSERT_NE(f, kInvalidFile);
+  EXPECT_EQ(platformFileSize(f), 7u);
+  platformClose(f);
+}
+#endif
+
 TEST_F(FileService, ReadsDeliverExactCounts) {
   writeFile(scratch_ / "f.bin", sample(100));
   const PlatformFile f = platformOpenRead("f.bin");

@@ -149,6 +149,8 @@ std::vector<RuleCase> ruleCases() {
        "header: magic \"TVLX\" is not \"TVLN\""},
       {"magic bytes", [](LevelFile& f, bool b) { f.magic[0] = b ? '\x01' : 'T'; },
        "header: magic \"\\x01VLN\" is not \"TVLN\""},
+      {"magic NUL", [](LevelFile& f, bool b) { f.magic[1] = b ? '\0' : 'V'; },
+       "header: magic \"T\\x00LN\" is not \"TVLN\""},
       {"version 5", [](LevelFile& f, bool b) { f.version = b ? 5 : 4; },
        "header: version 5 is not 1..4"},
       {"version 0", [](LevelFile& f, bool b) { f.version = b ? 0 : 4; },
@@ -650,12 +652,14 @@ TEST_F(LevelLoad, StartLevelFallsBackToTheBuiltInLevel) {
   std::strcpy(shell.commandArg, "maps\\arg.dat");
   startLevel();
   EXPECT_EQ(ceilingColor, 0x040506u);
+  EXPECT_STREQ(liveLevelName, "assets\\maps\\arg.dat");
 
   // A command-line level that fails: no second file is tried.
   std::strcpy(shell.commandArg, "missing.dat");
   startLevel();
   EXPECT_EQ(ceilingColor, 0x383838u);
   EXPECT_EQ(cellAt(10, 8), DoorClosed);
+  EXPECT_STREQ(liveLevelName, "");
   EXPECT_EQ(portalCount, 0);
 }
 

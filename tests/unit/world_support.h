@@ -167,6 +167,7 @@ struct LiveSnapshot {
     s.add("pendingX", pendingX);
     s.add("pendingY", pendingY);
     s.add("pendingAngle", pendingAngle);
+    s.add("liveLevelName", liveLevelName);
     s.add("entityRuntime", entityRuntime);
     const size_t sounds = headlessState.sounds.size();
     s.add("sound calls", sounds);

@@ -257,6 +257,22 @@ TEST_F(Transition, TimelineWithFade) {
   EXPECT_EQ(playerPose.angle, 200);
 }
 
+TEST_F(Transition, ARunningTransitionBlocksInput) {
+  stand(3, 6);
+  useAction();
+  EXPECT_EQ(busy, 1u);
+  int32_t frames = 0;
+  while (transitionState != Idle && frames < 100) {
+    busy = 0;   // the state alone blocks
+    EXPECT_NE(isInputBlocked(), 0u) << "frame " << frames;
+    updateTransition();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 31);
+  busy = 0;
+  EXPECT_EQ(isInputBlocked(), 0u);
+}
+
 TEST_F(Transition, FailedLoadWithFade) {
   std::vector<FrameRecord> frames;
   for (int32_t frame = 1; frame <= 200; ++frame) {

@@ -226,7 +226,9 @@ uint32_t storedTextCount(const LevelHeader& h) { return h.version == 4 ? h.textC
 // ---- Bytes ------------------------------------------------------------------------------------
 std::vector<uint8_t> encodeLevel(const LevelData& level) {
   std::vector<uint8_t> out(sizeof(LevelHeader) + kGridCells);
-  std::memcpy(out.data(), &level.header, sizeof(LevelHeader));
+  LevelHeader h = level.header;
+  std::memset(h.reserved, 0, sizeof h.reserved);
+  std::memcpy(out.data(), &h, sizeof(LevelHeader));
   std::memcpy(out.data() + sizeof(LevelHeader), level.grid, kGridCells);
   auto append = [&out](const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -303,6 +305,7 @@ LevelData compileSource(const std::string& text, const std::string& file) {
     const toml::table* t = s->as_table();
     if (!t) rd.fail(s, "start must be a table { x = .., y = .., angle = .. }");
     rd.onlyKeys(*t, "start", {"x", "y", "angle"});
+    level.startLine = Reader::lineOf(*s);
     if (!t->get("x") || !t->get("y")) rd.fail(s, "start needs x and y (a cell)");
     h.startX = static_cast<uint16_t>(*rd.optInt(*t, "x", "start", 0, 65535));
     h.startY = static_cast<uint16_t>(*rd.optInt(*t, "y", "start", 0, 65535));
@@ -329,6 +332,7 @@ LevelData compileSource(const std::string& text, const std::string& file) {
   for (size_t y = 0; y < 32; ++y) {
     const toml::node& rowNode = *rows->get(y);
     const std::string& row = rd.string(rowNode, "grid row " + std::to_string(y));
+    level.gridLines[y] = Reader::lineOf(rowNode);
     if (row.size() != 32) {
       rd.fail(&rowNode, "grid row " + std::to_string(y) + " has " + std::to_string(row.size()) +
                             " characters; every row has 32");

@@ -17,6 +17,8 @@ struct LevelData {
   // Source line of each record (compiled levels only; 0 = unknown).
   std::vector<int> entityLines, portalLines, eventLines, textLines;
   int headerLine = 0;            // the line of `version` (or 1)
+  int startLine = 0;             // the line of `start`
+  int gridLines[kGridSize] = {}; // the line of each grid row
 };
 
 // Records each version stores (a count the version ignores counts as 0).

@@ -63,6 +63,7 @@ struct TempFile {
 std::string verdict(const std::string& path, const LevelData* compiled, const std::string& reason) {
   if (reason.empty() || compiled == nullptr) return reason;
   static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
+  static const std::regex cell("^grid: cell \\([0-9]+, ([0-9]+)\\)");
   std::smatch m;
   int line = compiled->headerLine > 0 ? compiled->headerLine : 1;
   if (std::regex_search(reason, m, rec)) {
@@ -72,6 +73,11 @@ std::string verdict(const std::string& path, const LevelData* compiled, const st
                                     : m[1] == "event"  ? &compiled->eventLines
                                                        : &compiled->textLines;
     if (i < lines->size()) line = (*lines)[i];
+  } else if (std::regex_search(reason, m, cell)) {
+    size_t y = std::stoul(m[1]);
+    if (y < 32 && compiled->gridLines[y] > 0) line = compiled->gridLines[y];
+  } else if (reason.rfind("start:", 0) == 0 && compiled->startLine > 0) {
+    line = compiled->startLine;
   }
   return path + ":" + std::to_string(line) + ": " + reason;
 }

@@ -17,19 +17,20 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` without regard to case, or `name` itself.
+// The entry of `dir` whose name equals `name` without regard to case, or `name` itself. Of
+// several such entries ("Map.dat" and "MAP.DAT") the first in byte order is taken, so the
+// choice does not depend on the order the directory lists them in.
 std::string matchEntry(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return name;
-  std::string found = name;
+  std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0 && (found.empty() || found > e->d_name)) {
       found = e->d_name;
-      break;
     }
   }
   ::closedir(d);
-  return found;
+  return found.empty() ? name : found;
 }
 }  // namespace
 

@@ -52,6 +52,9 @@ struct Player {
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec spec{};
   Sound* current = nullptr;
+  // Sounds taken off the device by a play or a stop: the worker frees them, since releasing
+  // minutes of samples takes milliseconds the frame does not have.
+  std::vector<Sound*> discarded;
 };
 // Never destroyed: the audio thread may still run while static objects are torn down.
 Player& player = *new Player;
@@ -75,6 +78,7 @@ void audioCallback(void*, Uint8* out, int length) {
 }
 
 // Opens the audio device on first use; false when there is none (the player stays silent).
+// Worker only, without the mutex (opening may take a while).
 bool ensureDevice() {
   if (player.audioTried) return player.device != 0;
   player.audioTried = true;
@@ -93,8 +97,11 @@ bool ensureDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  player.spec = have;
-  player.device = device;
+  player.spec = have;   // before the callback first runs, which is after the unpause
+  {
+    std::lock_guard<std::mutex> lock(player.mutex);
+    player.device = device;
+  }
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
@@ -164,7 +171,17 @@ Sound* detachCurrent() {
 void workerLoop() {
   std::unique_lock<std::mutex> lock(player.mutex);
   for (;;) {
-    player.wake.wait(lock, [] { return player.quit || player.havePending; });
+    player.wake.wait(lock, [] {
+      return player.quit || player.havePending || !player.discarded.empty();
+    });
+    if (!player.discarded.empty()) {
+      std::vector<Sound*> old;
+      old.swap(player.discarded);
+      lock.unlock();
+      for (Sound* s : old) delete s;
+      lock.lock();
+      continue;
+    }
     if (player.quit) {
       SDL_TLSCleanup();   // SDL's per-thread error text; only SDL's own threads free it by themselves
       return;
@@ -196,10 +213,9 @@ void workerLoop() {
 }  // namespace
 
 void sdlSoundPlay(const char* path, bool loop) {
-  Sound* old = nullptr;
   {
     std::lock_guard<std::mutex> lock(player.mutex);
-    old = detachCurrent();
+    if (Sound* old = detachCurrent()) player.discarded.push_back(old);
     player.pending = Request{path, loop, ++player.generation};
     player.havePending = true;
     if (!player.workerStarted) {
@@ -209,19 +225,17 @@ void sdlSoundPlay(const char* path, bool loop) {
     }
   }
   player.wake.notify_one();
-  delete old;
 }
 
 void sdlSoundStop() {
-  Sound* old = nullptr;
   {
     std::lock_guard<std::mutex> lock(player.mutex);
     ++player.generation;
     player.havePending = false;
-    old = detachCurrent();
+    if (Sound* old = detachCurrent()) player.discarded.push_back(old);
   }
+  player.wake.notify_one();
   player.idle.notify_all();
-  delete old;
 }
 
 void sdlSoundShutdown() {
@@ -243,6 +257,8 @@ void sdlSoundShutdown() {
   }
   delete player.current;
   player.current = nullptr;
+  for (Sound* old : player.discarded) delete old;
+  player.discarded.clear();
   player.audioTried = false;
   player.idle.notify_all();
 }

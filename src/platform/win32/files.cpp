@@ -29,10 +29,22 @@ bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32
   return ok != 0;
 }
 uint32_t platformFileSize(PlatformFile file) {
-  return GetFileSize(reinterpret_cast<HANDLE>(file), nullptr);
+  // Without the high part a file of 4 GiB or more would report only its low 32 bits and could
+  // pass for a small file of the expected size.
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(reinterpret_cast<HANDLE>(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0xFFFFFFFFu;
+  if (high != 0 || low == 0xFFFFFFFFu) return 0xFFFFFFFEu;   // too large for any format of ours
+  return low;
 }
 void platformClose(PlatformFile file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+// Windows refuses to replace a read-only file; wine does not, so the rule is tested here.
 bool platformReplaceFile(const char* from, const char* to) {
+  const DWORD attributes = GetFileAttributesA(to);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 void platformDeleteFile(const char* path) { DeleteFileA(path); }

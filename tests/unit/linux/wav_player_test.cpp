@@ -258,6 +258,30 @@ TEST_F(WavPlayer, BadFilesPlayNothingAndNeverHang) {
   EXPECT_TRUE(sdlSoundPlaying());
 }
 
+// Seeded byte damage to the header and data of a valid file, and random truncation: whatever SDL
+// makes of it, the player converts it safely or plays nothing, and stays usable.
+TEST_F(WavPlayer, DamagedFilesAreHandledSafely) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const WavFormat pcm{1, 2, 22050, 16};
+  const std::vector<uint8_t> good = wavFile(pcm, tone(pcm, 50));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + next() % 4;
+    for (int i = 0; i < flips; ++i) {
+      const size_t at = next() % 3 == 0 ? next() % bytes.size() : next() % 44;
+      bytes[at] = static_cast<uint8_t>(next());
+    }
+    if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+    sdlSoundPlay(write("damaged.wav", bytes).c_str(), next() % 2 == 0);
+    sdlSoundWaitIdle();
+  }
+  sdlSoundPlay(write("good.wav", good).c_str(), false);
+  sdlSoundWaitIdle();
+  EXPECT_TRUE(sdlSoundPlaying());
+}
+
 TEST_F(WavPlayer, NoAudioDeviceIsSilence) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   sdlSoundPlay(toneFile("tone.wav", 100).c_str(), true);

@@ -1,0 +1,74 @@
+// Cost of the overlay per frame (drawHud + drawStatusBar) beside the ray caster's castWalls.
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
+#include "cutscene/cutscene.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+#include "render/render.h"
+#include "world/world.h"
+
+namespace {
+
+void startGame() {
+  headlessReset();
+  resetGameState();
+  buildTables();
+  buildTextures();
+  startLevel();
+}
+
+// Everything the overlay can show at once: key count, flash, damage border, death box, message.
+void showEverything() {
+  playerStats.keys = 3;
+  playerStats.muzzleFlash = 1;
+  playerStats.damageFlash = 1;
+  playerStats.dead = 1;
+  playerStats.score = 123456;
+  loadErrorTimer = 100;
+  inputState.minimapVisible = 1;
+}
+
+// A dense level: no empty cell, so the minimap draws all 1024 cells (walls, doors, glass, portals).
+void fillGrid() {
+  const int32_t kinds[] = {1, 2, DoorClosed, DoorOpen, Glass, PortalCell, 3, 4};
+  for (int32_t y = 0; y < kGridSize; ++y)
+    for (int32_t x = 0; x < kGridSize; ++x) setCell(x, y, kinds[(x * 7 + y * 3) % 8]);
+}
+
+void BM_HudDenseMinimap(benchmark::State& state) {
+  startGame();
+  fillGrid();
+  showEverything();
+  castWalls();
+  for (auto _ : state) {
+    drawHud();
+    drawStatusBar();
+    benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HudDenseMinimap);
+
+void BM_HudBuiltinLevel(benchmark::State& state) {
+  startGame();
+  for (auto _ : state) {
+    drawHud();
+    drawStatusBar();
+    benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HudBuiltinLevel);
+
+void BM_CastWallsBuiltinLevel(benchmark::State& state) {
+  startGame();
+  for (auto _ : state) {
+    castWalls();
+    benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CastWallsBuiltinLevel);
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The renderer's timing scenes, shared by the benchmark program and the render-timing tool:
+// each sets up the world and pose for one call of castWalls; floorFrame is the baseline.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "app/app.h"
+#include "platform/headless/headless.h"
+#include "render/render.h"
+#include "world/world.h"
+
+namespace renderScenes {
+
+// The built-in level's grid (and its colours and start pose).
+inline void builtinGrid() { buildBuiltinLevel(); }
+
+inline void start() {
+  headlessReset();
+  resetGameState();
+  buildTables();
+  buildTextures();
+  entityCount = 0;
+}
+
+// The built-in level from its start pose.
+inline void builtinStart() {
+  start();
+  builtinGrid();
+  playerPose = PlayerPose{160, 160, 0};
+}
+
+// A ring of glass around the camera (every column crosses a pane) and 32 sprites, half inside
+// the ring in front of the glass, half outside behind it.
+inline void glassAndSprites() {
+  start();
+  builtinGrid();
+  for (int32_t y = 10; y <= 22; ++y) {
+    for (int32_t x = 10; x <= 22; ++x) {
+      const bool ring = x == 10 || x == 22 || y == 10 || y == 22;
+      setCell(x, y, ring ? Glass : Empty);
+    }
+  }
+  playerPose = PlayerPose{1024, 1024, 0};
+  for (int32_t i = 0; i < 32; ++i) {
+    Entity& e = entities[i];
+    e = Entity{};
+    const int32_t lateral = (i % 16) * 40 - 300;   // spread across the view
+    e.x = i < 16 ? 1024 + 200 + (i % 4) * 20 : 1024 + 500 + (i % 4) * 40;
+    e.y = 1024 + lateral * (i < 16 ? 1 : 2) / 2;
+    e.sprite = static_cast<uint32_t>(10 + i % 3);
+    e.scale = 0x10000 + (i % 5) * 0x4000;
+  }
+  entityCount = 32;
+}
+
+// 32 sprites at scale 16 just in front of the camera, each covering the whole frame.
+inline void bigSprites() {
+  start();
+  builtinGrid();
+  playerPose = PlayerPose{160, 160, 0};
+  for (int32_t i = 0; i < 32; ++i) {
+    Entity& e = entities[i];
+    e = Entity{};
+    e.x = 200 + i;
+    e.y = 160;
+    e.sprite = static_cast<uint32_t>(10 + i % 3);
+    e.scale = 0x100000;
+  }
+  entityCount = 32;
+}
+
+// The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one
+// store per pixel, stepping 16.16 across each row, no shading.
+inline void floorFrame() {
+  const Color* texture = textureBank.slots[1];
+  const uint32_t step = 0x6666;   // 0.4 texel per pixel
+  Color* out = framebuffer;
+  uint32_t v = 0;
+  for (int32_t y = 0; y < kFrameHeight; ++y, v += step) {
+    const Color* row = texture + ((v >> 16) & 127) * kTextureSize;
+    uint32_t u = 0;
+    for (int32_t x = 0; x < kFrameWidth; ++x, u += step) *out++ = row[(u >> 16) & 127];
+  }
+}
+
+}  // namespace renderScenes

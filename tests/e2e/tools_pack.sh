@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# torva-pack, torva-art and torva-synth: packs built from PNG images with the generated textures
+# in the other slots, extracted and rebuilt to the same bytes, the transparent colour, every
+# pack rule reported, bad images and command lines refused with nothing written.
+source "$(dirname "$0")/lib.sh"
+B=$E2E_ROOT/build/linux
+for t in torva-pack torva-art torva-synth; do [ -x "$B/$t" ] || fail "build/linux/$t is missing"; done
+cd "$E2E_TMP"
+E2E_ROOT=$E2E_ROOT python3 - "$B" <<'PY' || exit 1
+import os, struct, subprocess, sys, zlib
+B = sys.argv[1]
+failures = []
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+def run(tool, *args):
+    p = subprocess.run([os.path.join(B, tool), *args], capture_output=True, text=True)
+    return p.returncode, p.stdout + p.stderr
+
+def png(path, w, h, pixel):   # an RGBA PNG; pixel(x, y) -> (r, g, b, a)
+    raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+    open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+                           + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+def texels(pack, slot):
+    d = open(pack, "rb").read()
+    return struct.unpack_from("<16384I", d, 8 + slot * 65536)
+
+# ---- art -----------------------------------------------------------------------------------
+code, msg = run("torva-art", "art")
+check(code == 0 and sorted(os.listdir("art")) == ["ammo.png", "enemy.png", "health.png", "key.png"], "torva-art draws four images: " + msg)
+check(run("torva-art")[0] == 2, "torva-art without a folder: exit 2")
+
+# ---- build: images in slots, generated textures elsewhere ----------------------------------
+png("stripes.png", 128, 128, lambda x, y: (255, 0, 255, 255) if x < 10 else (0, 0, 0, 0) if x < 20 else (x, y, 7, 128))
+code, msg = run("torva-pack", "build", "13=art/enemy.png", "2=stripes.png", "-o", "small.bin")
+check(code == 0 and os.path.getsize("small.bin") == 8 + 14 * 65536, "a pack up to slot 13 holds 14 images: " + msg)
+t = texels("small.bin", 2)
+check(t[5] == 0xFF00FF and t[15] == 0xFF00FF and t[128 * 3 + 30] == (30 << 16 | 3 << 8 | 7),
+      "0xFF00FF and alpha 0 become the transparent colour; other alpha is ignored")
+code, msg = run("torva-pack", "info", "small.bin")
+check(code == 0 and "14 images" in msg and "slot  1: mean colour" in msg and "(the generated image)" in msg.split("slot  1")[1].split("\n")[0]
+      and "(the generated image)" not in msg.split("slot 13")[1].split("\n")[0] and "loader: accepts the pack" in msg,
+      "info: the given slots differ from the generated ones, the engine accepts it: " + msg)
+
+# ---- extract and build again: the same bytes -----------------------------------------------
+pack = os.path.join(os.environ["E2E_ROOT"], "build/game/assets/textures/texturepack.bin")
+code, msg = run("torva-pack", "extract", pack, "-o", "slots")
+check(code == 0 and len(os.listdir("slots")) == 16 and "06.png" in os.listdir("slots"), "extract writes 16 images: " + msg)
+code, msg = run("torva-pack", "build", "--dir", "slots", "-o", "again.bin")
+check(code == 0 and open("again.bin", "rb").read() == open(pack, "rb").read(), "extract then build gives the campaign's pack back: " + msg)
+code, msg = run("torva-pack", "info", pack)
+for slot in (6, 13, 14, 15):
+    line = msg.split("slot %2d" % slot)[1].split("\n")[0]
+    check("generated" not in line and "transparent texels" in line, "the campaign's pack draws slot %d: %s" % (slot, line))
+
+# ---- bad images and command lines: exit 1 or 2, nothing written -----------------------------
+png("small.png", 64, 64, lambda x, y: (1, 2, 3, 255))
+open("notpng.png", "wb").write(b"hello")
+open("out.bin", "wb").write(b"previous")
+for args, want, text in ((["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
+                         (["13=notpng.png"], 1, "notpng.png: not a readable image"),
+                         (["13=missing.png"], 1, "missing.png"),
+                         (["16=art/key.png"], 1, "slot \"16\" must be a number 0..15"),
+                         (["key=art/key.png"], 1, "slot \"key\" must be a number 0..15"),
+                         (["art/key.png"], 1, "give an image as SLOT=FILE.png"),
+                         (["6=art/key.png", "6=art/ammo.png"], 1, "slot 6 is given twice"),
+                         (["13=art/key.png", "--count", "5"], 1, "--count 5 leaves out slot 13"),
+                         (["--count", "17"], 2, ""),
+                         ([], 1, "no images given")):
+    code, msg = run("torva-pack", "build", *args, "-o", "out.bin")
+    check(code == want and text in msg and open("out.bin", "rb").read() == b"previous",
+          "build %s: exit %d %r, expected %d %r, output untouched" % (args, code, msg, want, text))
+check(not [f for f in os.listdir(".") if f.startswith(".out.bin")], "no temporary files are left behind")
+for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["build"], 2), (["unpack", "x"], 2)):
+    check(run("torva-pack", *args)[0] == want, "torva-pack %s: exit %d" % (args, want))
+
+# ---- every pack rule: the tool's message, and the engine's loader agrees --------------------
+good = open("small.bin", "rb").read()
+for name, data, text in (("magic", b"TVTY" + good[4:], "magic: the file does not start with \"TVTX\""),
+                         ("version", good[:4] + struct.pack("<H", 2) + good[6:], "version 2: must be 1"),
+                         ("count 0", good[:6] + struct.pack("<H", 0) + good[8:], "count 0: must be 1..16"),
+                         ("count 17", good[:6] + struct.pack("<H", 17) + good[8:], "count 17: must be 1..16"),
+                         ("long", good + b"\0", "count 14 needs exactly 917512 bytes"),
+                         ("short", good[:-1], "count 14 needs exactly 917512 bytes"),
+                         ("header only", good[:8], "file size 8"),
+                         ("tiny", good[:5], "shorter than the 8-byte header")):
+    open("bad.bin", "wb").write(data)
+    code, msg = run("torva-pack", "info", "bad.bin")
+    check(code == 1 and "bad.bin: " in msg and text in msg, "%s: exit %d %r, expected %r" % (name, code, msg, text))
+    code, msg = run("torva-pack", "extract", "bad.bin", "-o", "never")
+    check(code == 1 and not os.path.exists("never"), "%s: extract refuses and writes nothing" % name)
+
+# ---- synth ---------------------------------------------------------------------------------
+open("tone.toml", "w").write('rate = 11025\n[[note]]\nwave = "square"\nfreq = 440\nlength = 0.5\n')
+code, msg = run("torva-synth", "tone.toml", "-o", "tone.wav")
+w = open("tone.wav", "rb").read() if code == 0 else b""
+check(code == 0 and w[:4] == b"RIFF" and w[8:16] == b"WAVEfmt " and struct.unpack_from("<HHI", w, 20) == (1, 1, 11025)
+      and len(w) == 44 + 2 * (int(0.5 * 11025) + 1), "a 16-bit mono PCM WAV of the notes' length: " + msg)
+code, msg = run("torva-synth", "tone.toml", "-o", "tone2.wav")
+check(open("tone2.wav", "rb").read() == w, "the same notes give the same bytes")
+for text, want in (('[[note]]\nwave = "organ"\n', 'tone-bad.toml:1: wave "organ" is not'),
+                   ('[[note]]\nfreq = 440\npitch = 3\n', "tone-bad.toml:3: unknown key 'pitch'"),
+                   ('rate = 22050\n', "tone-bad.toml:1: needs at least one [[note]]"),
+                   ('[[note]]\nfreq = 20000\n', "tone-bad.toml:1: freq and to must lie below half the rate"),
+                   ('[[note]\n', "tone-bad.toml:1:")):
+    open("tone-bad.toml", "w").write(text)
+    code, msg = run("torva-synth", "tone-bad.toml", "-o", "never.wav")
+    check(code == 1 and msg.startswith(want) and not os.path.exists("never.wav"), "synth %r: %r, expected %r" % (text, msg, want))
+check(run("torva-synth", "tone.toml")[0] == 2, "torva-synth without -o: exit 2")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
+PY
+echo "tools_pack: passed"

@@ -1,0 +1,188 @@
+// The screenshot: the header fields, the file written byte for byte from the frame, and every
+// failure leaving the previous screenshot as it was.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "app/app.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ScreenshotHeader, Fields) {
+  const uint8_t* h = screenshotHeader;
+  EXPECT_EQ(h[0], 'B');
+  EXPECT_EQ(h[1], 'M');
+  EXPECT_EQ(le32(h + 2), 307254u);
+  EXPECT_EQ(le32(h + 6), 0u);
+  EXPECT_EQ(le32(h + 10), 54u);
+  EXPECT_EQ(le32(h + 14), 40u);
+  EXPECT_EQ(le32(h + 18), 320u);
+  EXPECT_EQ(static_cast<int32_t>(le32(h + 22)), -240);
+  EXPECT_EQ(le16(h + 26), 1u);
+  EXPECT_EQ(le16(h + 28), 32u);
+  EXPECT_EQ(le32(h + 30), 0u);
+  EXPECT_EQ(le32(h + 34), 307200u);
+  for (int offset = 38; offset < 54; offset += 4) EXPECT_EQ(le32(h + offset), 0u) << offset;
+}
+
+// Each test runs in a scratch folder of its own as the current directory.
+class ScreenshotTest : public EngineTest {
+ protected:
+  fs::path previous, dir;
+  void SetUp() override {
+    EngineTest::SetUp();
+    previous = fs::current_path();
+    dir = fs::temp_directory_path() /
+          ("torva-shot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(previous);
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec)) {
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+  static void paint(uint32_t seed) {
+    for (int i = 0; i < kFramePixels; ++i) framebuffer[i] = (uint32_t(i) * 2654435761u) ^ seed;
+  }
+  static std::vector<uint8_t> expectedFile() {
+    std::vector<uint8_t> out(screenshotHeader, screenshotHeader + 54);
+    for (int i = 0; i < kFramePixels; ++i) {
+      const uint32_t c = framebuffer[i];   // blue, green, red, then the top byte unchanged
+      out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+    }
+    return out;
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ScreenshotTest, WritesTheFrameAndReplacesThePreviousOne) {
+  paint(0xA5000000u);   // top bytes set: they are stored unchanged
+  saveScreenshot();
+  std::vector<uint8_t> first = expectedFile();
+  ASSERT_EQ(first.size(), 307254u);
+  EXPECT_EQ(readFile("screenshot.bmp"), first);
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+
+  paint(0x00FF00FFu);
+  saveScreenshot();
+  EXPECT_EQ(readFile("screenshot.bmp"), expectedFile());
+  EXPECT_NE(readFile("screenshot.bmp"), first);
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+}
+
+TEST_F(ScreenshotTest, ADirectoryOfThatNameStays) {
+  fs::create_directory("screenshot.bmp");
+  writeFile("screenshot.bmp/inside", "x");
+  paint(1);
+  saveScreenshot();
+  EXPECT_TRUE(fs::is_directory("screenshot.bmp"));
+  EXPECT_EQ(readFile("screenshot.bmp/inside"), std::vector<uint8_t>{'x'});
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+}
+
+TEST_F(ScreenshotTest, AReadOnlyScreenshotIsKept) {
+  writeFile("screenshot.bmp", "old picture");
+  fs::permissions("screenshot.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  paint(2);
+  saveScreenshot();
+  EXPECT_EQ(readFile("screenshot.bmp"), std::vector<uint8_t>({'o', 'l', 'd', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+  // Once writable again the next F12 works.
+  fs::permissions("screenshot.bmp", fs::perms::owner_write, fs::perm_options::add);
+  saveScreenshot();
+  EXPECT_EQ(readFile("screenshot.bmp"), expectedFile());
+}
+
+// The temporary name taken by a directory: the file cannot be made, the old one stays.
+TEST_F(ScreenshotTest, TemporaryNameBlocked) {
+  writeFile("screenshot.bmp", "old");
+  fs::create_directory("screenshot.bmp.tmp");
+  saveScreenshot();
+  EXPECT_EQ(readFile("screenshot.bmp"), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_TRUE(fs::is_directory("screenshot.bmp.tmp"));
+}
+
+#ifndef _WIN32
+// Runs `body` in a child process and returns its exit status (0 = the child's checks held).
+template <typename Body>
+int inChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+// A write that stops part-way (the file size limit) leaves the old screenshot and no stray file.
+TEST_F(ScreenshotTest, AShortWriteKeepsTheOldFile) {
+  writeFile("screenshot.bmp", "old");
+  const int status = inChild([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100000, 100000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    paint(3);
+    saveScreenshot();
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(readFile("screenshot.bmp"), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+}
+
+// A folder the player may not write to: nothing is created, the old file stays. As root the
+// check runs as the user nobody, since root writes everywhere.
+TEST_F(ScreenshotTest, AnUnwritableFolderChangesNothing) {
+  writeFile("screenshot.bmp", "old");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const int status = inChild([] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    paint(4);
+    saveScreenshot();
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(readFile("screenshot.bmp"), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+}
+#endif
+
+}  // namespace

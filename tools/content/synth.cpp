@@ -1,0 +1,148 @@
+// torva-synth: a small synthesiser that renders a TOML list of notes (sine, square, saw,
+// triangle, noise; glide, attack, release) into a 16-bit mono PCM WAV file.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "toolio.h"
+
+using toolio::InputError;
+
+namespace {
+
+struct Note {
+  std::string wave = "sine";
+  double freq = 440, to = 0, start = 0, length = 0.25, volume = 0.5, attack = 0.005, release = 0.05;
+  int line = 0;
+};
+
+double number(const toml::table& t, const char* key, double def, const std::string& where) {
+  const toml::node* n = t.get(key);
+  if (!n) return def;
+  if (n->is_integer()) return double(*n->value<int64_t>());
+  if (n->is_floating_point()) return *n->value<double>();
+  throw InputError(where + ":" + std::to_string(n->source().begin.line) + ": " + key + " must be a number");
+}
+
+std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
+  double end = 0;
+  for (const Note& n : notes) end = std::max(end, n.start + n.length);
+  size_t count = size_t(end * rate) + 1;
+  std::vector<double> mix(count, 0.0);
+  uint32_t seed = 0x1234567u;   // the noise is the same on every run
+  for (const Note& n : notes) {
+    size_t first = size_t(n.start * rate), len = size_t(n.length * rate);
+    double phase = 0;
+    double held = 0;
+    for (size_t i = 0; i < len && first + i < count; ++i) {
+      double t = double(i) / rate;
+      double f = n.to > 0 ? n.freq * std::pow(n.to / n.freq, t / n.length) : n.freq;
+      phase += f / rate;
+      phase -= std::floor(phase);
+      double s;
+      if (n.wave == "square") s = phase < 0.5 ? 1 : -1;
+      else if (n.wave == "saw") s = 2 * phase - 1;
+      else if (n.wave == "triangle") s = 1 - 4 * std::fabs(phase - 0.5);
+      else if (n.wave == "noise") {
+        if (phase < f / rate) {   // a new random level once per period: pitched noise
+          seed = seed * 1664525u + 1013904223u;
+          held = double(seed >> 8) / double(1u << 23) - 1.0;
+        }
+        s = held;
+      } else s = std::sin(2 * M_PI * phase);
+      double env = 1;
+      if (n.attack > 0 && t < n.attack) env = t / n.attack;
+      double left = n.length - t;
+      if (n.release > 0 && left < n.release) env = std::min(env, left / n.release);
+      mix[first + i] += s * env * n.volume;
+    }
+  }
+  std::vector<uint8_t> wav(44 + count * 2);
+  auto put32 = [&wav](size_t at, uint32_t v) { std::memcpy(&wav[at], &v, 4); };
+  auto put16 = [&wav](size_t at, uint16_t v) { std::memcpy(&wav[at], &v, 2); };
+  std::memcpy(&wav[0], "RIFF", 4);
+  put32(4, uint32_t(36 + count * 2));
+  std::memcpy(&wav[8], "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);                       // PCM
+  put16(22, 1);                       // mono
+  put32(24, uint32_t(rate));
+  put32(28, uint32_t(rate * 2));
+  put16(32, 2);
+  put16(34, 16);
+  std::memcpy(&wav[36], "data", 4);
+  put32(40, uint32_t(count * 2));
+  for (size_t i = 0; i < count; ++i) {
+    double v = std::clamp(mix[i], -1.0, 1.0);
+    put16(44 + i * 2, uint16_t(int16_t(std::lround(v * 32000))));
+  }
+  return wav;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::strcmp(argv[2], "-o") != 0) {
+    std::fprintf(stderr, "usage: torva-synth SOUND.toml -o SOUND.wav\n");
+    return 2;
+  }
+  const std::string src = argv[1];
+  try {
+    toml::table root;
+    try {
+      root = toml::parse_file(src);
+    } catch (const toml::parse_error& e) {
+      throw InputError(src + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    }
+    int rate = int(number(root, "rate", 22050, src));
+    if (rate < 8000 || rate > 48000) throw InputError(src + ": rate must be 8000..48000");
+    std::vector<Note> notes;
+    const toml::array* arr = root["note"].as_array();
+    if (!arr || arr->empty()) throw InputError(src + ":1: needs at least one [[note]]");
+    for (const toml::node& node : *arr) {
+      const toml::table* t = node.as_table();
+      int line = int(node.source().begin.line);
+      std::string where = src + ":" + std::to_string(line);
+      if (!t) throw InputError(where + ": note must be a [[note]] table");
+      for (auto&& [k, v] : *t) {
+        static const char* known[] = {"wave", "freq", "to", "start", "length", "volume", "attack", "release"};
+        bool ok = false;
+        for (const char* n : known) ok = ok || k.str() == n;
+        if (!ok) throw InputError(src + ":" + std::to_string(v.source().begin.line) + ": unknown key '" + std::string(k.str()) + "'");
+      }
+      Note n;
+      n.line = line;
+      if (const toml::node* w = t->get("wave")) {
+        if (!w->is_string()) throw InputError(where + ": wave must be a string");
+        n.wave = w->as_string()->get();
+        if (n.wave != "sine" && n.wave != "square" && n.wave != "saw" && n.wave != "triangle" && n.wave != "noise") {
+          throw InputError(where + ": wave \"" + n.wave + "\" is not sine, square, saw, triangle or noise");
+        }
+      }
+      n.freq = number(*t, "freq", n.freq, src);
+      n.to = number(*t, "to", n.to, src);
+      n.start = number(*t, "start", n.start, src);
+      n.length = number(*t, "length", n.length, src);
+      n.volume = number(*t, "volume", n.volume, src);
+      n.attack = number(*t, "attack", n.attack, src);
+      n.release = number(*t, "release", n.release, src);
+      if (!(n.freq > 0 && n.freq < rate / 2.0) || n.to < 0 || n.to >= rate / 2.0) throw InputError(where + ": freq and to must lie below half the rate");
+      if (!(n.start >= 0 && n.length > 0 && n.start + n.length <= 30)) throw InputError(where + ": start and length must lie within 30 seconds");
+      if (!(n.volume >= 0 && n.volume <= 1)) throw InputError(where + ": volume must be 0..1");
+      notes.push_back(n);
+    }
+    std::vector<uint8_t> wav = render(notes, rate);
+    std::string err = toolio::writeFileAtomic(argv[3], wav.data(), wav.size());
+    if (!err.empty()) throw InputError(err);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

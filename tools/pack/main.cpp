@@ -1,0 +1,236 @@
+// torva-pack: builds a texture pack from 128 x 128 PNG images (the generated textures fill the
+// slots not given), extracts a pack into PNG images, and lists a pack.
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "../content/engine_tools.h"
+#include "../content/toolio.h"
+
+namespace fs = std::filesystem;
+using toolio::InputError;
+
+namespace {
+
+constexpr uint32_t kPackHeader = 8;
+constexpr uint32_t kImageBytes = kTexels * 4;
+
+// One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
+std::vector<Color> readTexture(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (px == nullptr) throw InputError(path + ": not a readable image (" + stbi_failure_reason() + ")");
+  if (w != kTextureSize || h != kTextureSize) {
+    stbi_image_free(px);
+    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                     " pixels; a texture is 128 x 128");
+  }
+  std::vector<Color> out(kTexels);
+  for (int i = 0; i < kTexels; ++i) {
+    const unsigned char* p = px + i * 4;
+    Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
+    out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
+  }
+  stbi_image_free(px);
+  return out;
+}
+
+// "13=enemy.png" or a file in --dir named "13.png" / "13-enemy.png".
+int slotOf(const std::string& text, const std::string& where) {
+  static const std::regex num("^([0-9]{1,2})$");
+  std::smatch m;
+  if (!std::regex_match(text, m, num) || std::stoi(m[1]) > 15) {
+    throw InputError(where + ": slot \"" + text + "\" must be a number 0..15");
+  }
+  return std::stoi(m[1]);
+}
+
+struct Pack {
+  uint16_t version = 0, count = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The layout of a pack file, with the rule that failed; the engine's loader has the last word.
+Pack readPack(const std::string& path) {
+  auto data = toolio::readFile(path);
+  if (!data) throw InputError(path + ": cannot read the file");
+  Pack p;
+  p.bytes = *data;
+  if (data->size() < kPackHeader) {
+    throw InputError(path + ": " + std::to_string(data->size()) + " bytes is shorter than the 8-byte header");
+  }
+  if (std::memcmp(data->data(), "TVTX", 4) != 0) throw InputError(path + ": magic: the file does not start with \"TVTX\"");
+  std::memcpy(&p.version, data->data() + 4, 2);
+  std::memcpy(&p.count, data->data() + 6, 2);
+  if (p.version != 1) throw InputError(path + ": version " + std::to_string(p.version) + ": must be 1");
+  if (p.count < 1 || p.count > 16) throw InputError(path + ": count " + std::to_string(p.count) + ": must be 1..16");
+  size_t want = kPackHeader + size_t(p.count) * kImageBytes;
+  if (data->size() != want) {
+    throw InputError(path + ": file size " + std::to_string(data->size()) + ": count " +
+                     std::to_string(p.count) + " needs exactly " + std::to_string(want) + " bytes");
+  }
+  return p;
+}
+
+Color texelAt(const Pack& p, int slot, int i) {
+  Color c;
+  std::memcpy(&c, p.bytes.data() + kPackHeader + size_t(slot) * kImageBytes + size_t(i) * 4, 4);
+  return c;
+}
+
+int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int count,
+             const std::string& out) {
+  std::map<int, std::string> slots;
+  auto give = [&slots](int slot, const std::string& file, const std::string& where) {
+    if (!slots.emplace(slot, file).second) throw InputError(where + ": slot " + std::to_string(slot) + " is given twice");
+  };
+  if (!dir.empty()) {
+    if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
+    static const std::regex named("^([0-9]{1,2})(-.*)?\\.png$", std::regex::icase);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+      std::smatch m;
+      std::string name = f.filename().string();
+      if (std::regex_match(name, m, named)) give(slotOf(m[1], f.string()), f.string(), f.string());
+    }
+  }
+  for (const std::string& arg : images) {
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos) throw InputError(arg + ": give an image as SLOT=FILE.png");
+    give(slotOf(arg.substr(0, eq), arg), arg.substr(eq + 1), arg);
+  }
+  int highest = slots.empty() ? -1 : slots.rbegin()->first;
+  if (count == 0) count = highest + 1;
+  if (count < 1) throw InputError("no images given (SLOT=FILE.png or --dir) and no --count");
+  if (count <= highest) {
+    throw InputError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
+  }
+  enginetools::freshEngine();
+  buildTextures();   // the slots not given keep the generated images
+  for (const auto& [slot, file] : slots) {
+    std::vector<Color> tex = readTexture(file);
+    std::memcpy(textureBank.slots[slot], tex.data(), kImageBytes);
+  }
+  std::vector<uint8_t> bytes(kPackHeader + size_t(count) * kImageBytes);
+  std::memcpy(bytes.data(), "TVTX", 4);
+  const uint16_t version = 1, n = static_cast<uint16_t>(count);
+  std::memcpy(bytes.data() + 4, &version, 2);
+  std::memcpy(bytes.data() + 6, &n, 2);
+  std::memcpy(bytes.data() + kPackHeader, textureBank.slots, size_t(count) * kImageBytes);
+  std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
+  if (!err.empty()) throw InputError(err);
+  return 0;
+}
+
+int cmdExtract(const std::string& pack, const std::string& dir) {
+  Pack p = readPack(pack);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) throw InputError(dir + ": cannot create the folder");
+  for (int slot = 0; slot < p.count; ++slot) {
+    std::vector<uint8_t> rgba(size_t(kTexels) * 4);
+    for (int i = 0; i < kTexels; ++i) {
+      Color c = texelAt(p, slot, i);
+      rgba[i * 4 + 0] = static_cast<uint8_t>(c >> 16);
+      rgba[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
+      rgba[i * 4 + 2] = static_cast<uint8_t>(c);
+      rgba[i * 4 + 3] = c == transparentColor ? 0 : 255;
+    }
+    int len = 0;
+    unsigned char* png = stbi_write_png_to_mem(rgba.data(), kTextureSize * 4, kTextureSize, kTextureSize, 4, &len);
+    if (png == nullptr) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.png", slot);
+    std::string err = toolio::writeFileAtomic((fs::path(dir) / name).string(), png, size_t(len));
+    STBIW_FREE(png);
+    if (!err.empty()) throw InputError(err);
+  }
+  return 0;
+}
+
+int cmdInfo(const std::string& pack) {
+  Pack p = readPack(pack);
+  std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
+            << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
+  enginetools::freshEngine();
+  buildTextures();
+  for (int slot = 0; slot < p.count; ++slot) {
+    uint64_t r = 0, g = 0, b = 0;
+    int transparent = 0, opaque = 0;
+    bool generated = true;
+    for (int i = 0; i < kTexels; ++i) {
+      Color c = texelAt(p, slot, i);
+      generated = generated && c == textureBank.slots[slot][i];
+      if (c == transparentColor) {
+        ++transparent;
+        continue;
+      }
+      ++opaque;
+      r += (c >> 16) & 255;
+      g += (c >> 8) & 255;
+      b += c & 255;
+    }
+    char avg[16] = "-";
+    if (opaque) std::snprintf(avg, sizeof avg, "0x%02X%02X%02X", unsigned(r / opaque), unsigned(g / opaque), unsigned(b / opaque));
+    std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
+                generated ? " (the generated image)" : "");
+  }
+  bool accepted = enginetools::engineLoadPack(pack);
+  std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
+  return accepted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"torva-pack: build, extract and list Torva texture packs"};
+  app.set_version_flag("--version", "torva-pack 1.0");
+  app.require_subcommand(1);
+
+  std::vector<std::string> images;
+  std::string dir, out;
+  int count = 0;
+  auto* build = app.add_subcommand("build", "Build a pack; slots not given hold the generated textures");
+  build->add_option("IMAGE", images, "SLOT=FILE.png, a 128 x 128 image for slot 0..15");
+  build->add_option("--dir", dir, "also take every NN.png or NN-name.png in this folder as slot NN");
+  build->add_option("--count", count, "images in the pack (default: the highest slot given + 1)")->check(CLI::Range(1, 16));
+  build->add_option("-o,--output", out, "pack file to write")->required();
+
+  std::string extractPack, extractDir;
+  auto* extract = app.add_subcommand("extract", "Write each image of a pack as NN.png");
+  extract->add_option("PACK", extractPack, "texture pack")->required();
+  extract->add_option("-o,--output", extractDir, "folder to write into")->required();
+
+  std::string infoPack;
+  auto* info = app.add_subcommand("info", "List a pack and ask the engine's loader about it");
+  info->add_option("PACK", infoPack, "texture pack")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  try {
+    if (*build) return cmdBuild(images, dir, count, out);
+    if (*extract) return cmdExtract(extractPack, extractDir);
+    if (*info) return cmdInfo(infoPack);
+  } catch (const InputError& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "torva-pack: " << e.what() << "\n";
+    return 1;
+  }
+  return 2;
+}
