@@ -59,4 +59,13 @@ for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
 PY
+# The Win32 build plays the same walkthrough to the same trace.
+if [ -f "$E2E_PLAY_WIN32" ]; then
+  e2e_wine
+  mkdir -p "$E2E_TMP/win32"
+  (cd "$E2E_TMP/win32" && wine "$E2E_PLAY_WIN32" --assets "$ASSETS" --trace walk.trace \
+    "$E2E_ROOT/tests/replays/walkthrough.keys") || fail "torva-play.exe failed on the walkthrough"
+  cmp -s "$E2E_TMP/walk.trace" "$E2E_TMP/win32/walk.trace" || fail "the Win32 walkthrough's trace differs"
+  note "the Win32 build plays the walkthrough to the same trace"
+fi
 echo "tools_campaign: passed"

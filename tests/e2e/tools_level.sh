@@ -4,11 +4,11 @@
 # file and line, decompile/compile giving the same bytes for every level file version, exit
 # codes 0/1/2, nothing written on failure, render and check-portals.
 source "$(dirname "$0")/lib.sh"
-TOOL=$E2E_ROOT/build/linux/torva-level
+TOOL=${TORVA_TOOLS:-$E2E_ROOT/build/linux}/torva-level   # TORVA_TOOLS=build/linux-asan: the same under sanitizers
 [ -x "$TOOL" ] || fail "build/linux/torva-level is missing"
 cd "$E2E_TMP"
 E2E_ROOT=$E2E_ROOT python3 - "$TOOL" <<'PY' || exit 1
-import os, struct, subprocess, sys
+import json, os, struct, subprocess, sys
 tool = sys.argv[1]
 failures = []
 def check(cond, what):
@@ -176,6 +176,8 @@ bad_sources = [
     ("no start", source(header="version = 4\n"), 1, "start"),
     ("field too wide", source(entities=["x = 100\ny = 100\nsprite = 10\nhitPoints = 256"]), None, "hitPoints = 256 does not fit"),
     ("text id", source(events=E('tick = 0\nop = "ShowCaption"\ntext = "nope"')), None, "names no record with that id"),
+    ("kind none", source(entities=['x = 100\ny = 100\nsprite = 13\nkind = "none"']), None, "lets sprite 13 decide the kind"),
+    ("two positions", source(entities=['cell = [2, 2]\nx = 100\ny = 100\nsprite = 10']), None, "give the position once"),
     ("op name", source(events=E('tick = 0\nop = "Jump"')), None, "not an opcode name"),
     ("op key", source(events=E('tick = 0\nop = "Wait"\nangle = 3')), None, "unknown key 'angle' for Wait"),
     ("v1 portals", source(header="version = 1\nstart = { x = 2, y = 2 }\n", texts=[], events=[]), None, "version 1 files hold no portal records"),
@@ -247,6 +249,18 @@ check("rawX = 6553700" in open("v1.src.toml").read() and "portalCount = 5" in op
       "version 1 fractions and ignored header fields are kept")
 code, msg = run("decompile", "case-size-long.dat", "-o", "never.toml")
 check(code == 1 and "file size 1385" in msg and not os.path.exists("never.toml"), "decompile of a broken file: " + msg)
+
+# ---- The game agrees: it starts on a file exactly when validate passes it ------------------
+play = os.path.join(os.path.dirname(tool), "torva-play")
+if os.path.exists(play):
+    open("one.keys", "w").write("1 -\n")
+    files = sorted(f for f in os.listdir(".") if f.endswith(".dat") and (f.startswith("case-") or f.endswith(".orig.dat")))
+    for f in files:
+        subprocess.run([play, "--level", os.path.abspath(f), "--trace", "one.trace", "one.keys"], capture_output=True)
+        started = json.loads(open("one.trace").readline())["level"] is not None
+        valid = run("validate", f)[0] == 0
+        check(started == valid, "%s: validate says %s, the game %s" % (f, "ok" if valid else "no", "starts on it" if started else "falls back"))
+    check(len(files) > 60, "the game was asked about every file")
 
 # ---- info ---------------------------------------------------------------------------------
 code, msg = run("info", "base.dat")

@@ -3,7 +3,7 @@
 # in the other slots, extracted and rebuilt to the same bytes, the transparent colour, every
 # pack rule reported, bad images and command lines refused with nothing written.
 source "$(dirname "$0")/lib.sh"
-B=$E2E_ROOT/build/linux
+B=${TORVA_TOOLS:-$E2E_ROOT/build/linux}   # TORVA_TOOLS=build/linux-asan: the same under sanitizers
 for t in torva-pack torva-art torva-synth; do [ -x "$B/$t" ] || fail "build/linux/$t is missing"; done
 cd "$E2E_TMP"
 E2E_ROOT=$E2E_ROOT python3 - "$B" <<'PY' || exit 1

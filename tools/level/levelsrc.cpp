@@ -271,7 +271,7 @@ LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file
   p += kGridCells;
   auto take = [&p](auto& vec, uint32_t n) {
     vec.resize(n);
-    std::memcpy(vec.data(), p, n * sizeof(vec[0]));
+    if (n != 0) std::memcpy(vec.data(), p, n * sizeof(vec[0]));
     p += n * sizeof(vec[0]);
   };
   take(level.entities, h.entityCount);
