@@ -296,7 +296,10 @@ int main(int argc, char** argv) {
 
   if (endMode == "quit") storeState(block, QuitRequested);
   else if (endMode == "editor-exit") standInEditor.kill();
-  else return 0;   // none: the engine keeps waiting; it ends when this process ends
+  else {   // none: the engine keeps waiting and ends when this process ends
+    engine.detach();
+    return 0;
+  }
   if (!engine.waitExit(timeoutMs)) {
     std::printf("engine still running %u ms after the end was asked\n", timeoutMs);
     engine.kill();

@@ -89,6 +89,8 @@ class ChildProcess {
   // Waits up to timeoutMs for the end; false if it still runs.
   bool waitExit(uint32_t timeoutMs);
   void kill();
+  // Lets the process run on after this object is gone (it is neither waited for nor killed).
+  void detach() { ended_ = true; }
   uint32_t id() const { return id_; }
 
  private:
