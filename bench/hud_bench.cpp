@@ -48,7 +48,7 @@ void BM_HudDenseMinimap(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HudDenseMinimap);
+BENCHMARK(BM_HudDenseMinimap)->Unit(benchmark::kMicrosecond);
 
 void BM_HudBuiltinLevel(benchmark::State& state) {
   startGame();
@@ -59,7 +59,7 @@ void BM_HudBuiltinLevel(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HudBuiltinLevel);
+BENCHMARK(BM_HudBuiltinLevel)->Unit(benchmark::kMicrosecond);
 
 void BM_CastWallsBuiltinLevel(benchmark::State& state) {
   startGame();
@@ -69,6 +69,6 @@ void BM_CastWallsBuiltinLevel(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CastWallsBuiltinLevel);
+BENCHMARK(BM_CastWallsBuiltinLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

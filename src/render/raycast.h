@@ -31,8 +31,9 @@ struct ColumnTrace {
 // Traces the ray of screen column `column` (0..319) from the current pose through the grid.
 void traceColumn(int32_t column, ColumnTrace* trace);
 
-// The first texture row offset of a slice, 16.16: 0 at the unclipped top row.
+// 16.16 texture rows per framebuffer row: 128 rows spread over the unclipped height (at least 1).
 inline uint32_t sliceTexStep(int32_t lineHeight) { return 0x800000u / static_cast<uint32_t>(lineHeight); }
+// 16.16 texture row at the slice's first drawn row: 0 at the unclipped top, more when clipped.
 inline uint32_t sliceTexStart(int32_t top, int32_t lineHeight, uint32_t texStep) {
   return static_cast<uint32_t>(top - 120 + (lineHeight >> 1)) * texStep;
 }

@@ -5,12 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 set -e
 [ -x "$E2E_LINUX" ] || fail "build/linux/torva is not built"
-# The cutscene starts in the player update and is drawn with the drawing primitives; while those
-# are still placeholders there is nothing to see yet.
-if grep -qsE 'void (updatePlayer|fillRect|drawText)\([^)]*\) \{\}' "$E2E_ROOT"/src/*/*stubs.cpp; then
-  echo "cutscene_window: skipped (player update or drawing primitives not built yet)"
-  exit 0
-fi
 
 game=$E2E_TMP/game
 mkdir -p "$game/assets/sounds"

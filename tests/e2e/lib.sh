@@ -108,14 +108,23 @@ if share < pct: sys.exit("only %.1f%% of the pixels agree" % share)
 PY
 }
 
-# e2e_matches_replay CAPTURE: the window's picture, read back at 320 x 240, agrees with the
-# frame torva-play draws after one idle tick in the current folder (colours, orientation);
-# the frame counter and moving enemies may differ.
-e2e_matches_replay() {
+# e2e_shows_game WINDOW CAPTURE.png: the window's client area is made of 4 x 4 blocks and, read
+# back at 320 x 240, agrees with the frame torva-play draws after one idle tick in the current
+# folder (colours, orientation; the frame counter and moving enemies may differ). Retries for up
+# to 5 s while the first frames arrive; leaves the last capture in CAPTURE.png.
+e2e_shows_game() {
   printf '1 -\n' >"$E2E_TMP/idle.keys"
   "$E2E_PLAY" --shot "1:$E2E_TMP/replay.png" "$E2E_TMP/idle.keys" || fail "torva-play failed"
-  "$E2E_CONVERT" "$1" -crop 1280x960+0+0 -sample 320x240 "$E2E_TMP/small.png"
-  e2e_similar "$E2E_TMP/replay.png" "$E2E_TMP/small.png" 320 240 95
+  local i
+  for i in $(seq 20); do
+    e2e_capture "$1" "$2"
+    if e2e_blocks "$2" 1280 960 2>/dev/null; then
+      "$E2E_CONVERT" "$2" -crop 1280x960+0+0 -sample 320x240 "$E2E_TMP/small.png"
+      e2e_similar "$E2E_TMP/replay.png" "$E2E_TMP/small.png" 320 240 95 2>/dev/null && return 0
+    fi
+    sleep 0.25
+  done
+  return 1
 }
 
 # Sends the window manager's close request (WM_DELETE_WINDOW), as a user closing the window.

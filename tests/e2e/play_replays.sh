@@ -2,7 +2,7 @@
 # Replays with expected traces: every tests/replays/NAME.keys that has a NAME.trace beside it is
 # played by torva-play on the game's built assets with the two test levels of arena_levels.py
 # added (plus the options in NAME.args, if any), and its trace must equal NAME.trace line for
-# line. TORVA_UPDATE_REPLAYS=1 writes the traces
+# line, with and without --no-draw. TORVA_UPDATE_REPLAYS=1 writes the traces
 # instead (look at the diff and reason about it before committing one).
 source "$(dirname "$0")/lib.sh"
 [ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
@@ -31,6 +31,10 @@ for expected in "$dir"/*.trace; do
   else
     note "$name: $(wc -l <"$out") ticks as expected"
   fi
+  # Skipping the drawing must not change the state.
+  (cd "$E2E_TMP" && "$E2E_PLAY" --no-draw --assets "$assets" "${extra[@]}" --trace "$out.plain" "$keys") ||
+    fail "$name: torva-play --no-draw failed"
+  cmp -s "$out" "$out.plain" || fail "$name: --no-draw changed the trace"
   ran=$((ran + 1))
 done
 echo "play_replays: $ran passed, 0 failed"

@@ -67,7 +67,7 @@ screenshot_run() {
   local game=$E2E_TMP/game-$label
   mkdir -p "$game/assets"
   cd "$game"
-  "$@" & local pid=$!
+  "$@" >"$E2E_TMP/out-$label" 2>&1 & local pid=$!
   E2E_PIDS+=($pid)
   local w
   w=$(e2e_window "$(e2e_title)")
@@ -76,7 +76,12 @@ screenshot_run() {
   e2e_tap F12
   shot_wait screenshot.bmp
   sleep 0.3
-  e2e_capture "$w" "$E2E_TMP/window-$label.png"
+  if ! kill -0 $pid 2>/dev/null; then
+    local code=0
+    wait $pid || code=$?
+    fail "$label: the game ended after F12 (exit code $code): $(cat "$E2E_TMP/out-$label")"
+  fi
+  e2e_capture "$w" "$E2E_TMP/window-$label.png" || fail "$label: cannot capture the window"
   local size info
   size=$(stat -c %s screenshot.bmp)
   [ "$size" = 307254 ] || fail "$label: screenshot.bmp is $size bytes, not 307254"

@@ -15,25 +15,23 @@ w=$(e2e_window "$title")
 size=$(e2e_size "$w")
 [ "$size" = 1280x960 ] || fail "client area is $size, not 1280x960"
 e2e_focus "$w"
-sleep 0.3
-e2e_capture "$w" "$E2E_TMP/shown.png"
-e2e_blocks "$E2E_TMP/shown.png" 1280 960 || fail "the frame is not shown as 4 x 4 blocks"
-e2e_matches_replay "$E2E_TMP/shown.png" || fail "the window does not show the game's frame"
-# A larger window: the picture stays 1280 x 960 at the top-left corner.
-xdotool windowsize "$w" 1500 1100
-sleep 0.5
-[ "$(e2e_size "$w")" = 1500x1100 ] || fail "window did not grow"
-e2e_capture "$w" "$E2E_TMP/grown.png"
-e2e_blocks "$E2E_TMP/grown.png" 1280 960 || fail "grown window: not 4 x 4 blocks (rescaled?)"
-e2e_similar "$E2E_TMP/shown.png" "$E2E_TMP/grown.png" 1280 960 90 ||
-  fail "the picture moved when the window grew"
-# A smaller one cuts the picture off instead.
-xdotool windowsize "$w" 800 600
-sleep 0.5
-e2e_capture "$w" "$E2E_TMP/shrunk.png"
-e2e_blocks "$E2E_TMP/shrunk.png" 800 600 || fail "shrunk window: not 4 x 4 blocks (rescaled?)"
-e2e_similar "$E2E_TMP/shown.png" "$E2E_TMP/shrunk.png" 800 600 90 ||
-  fail "the picture moved when the window shrank"
+e2e_shows_game "$w" "$E2E_TMP/shown.png" || fail "the window does not show the game's frame as 4 x 4 blocks"
+# A larger window: the picture stays 1280 x 960 at the top-left corner; a smaller one cuts it
+# off. The game repaints on its next frames; under load that may take a moment.
+resized() {   # resized WIDTH HEIGHT REGION-WIDTH REGION-HEIGHT NAME
+  xdotool windowsize "$w" "$1" "$2"
+  local i
+  for i in $(seq 20); do
+    sleep 0.25
+    [ "$(e2e_size "$w")" = "$1x$2" ] || continue
+    e2e_capture "$w" "$E2E_TMP/$5.png"
+    e2e_blocks "$E2E_TMP/$5.png" "$3" "$4" 2>/dev/null &&
+      e2e_similar "$E2E_TMP/shown.png" "$E2E_TMP/$5.png" "$3" "$4" 90 2>/dev/null && return 0
+  done
+  return 1
+}
+resized 1500 1100 1280 960 grown || fail "grown window: the picture was rescaled or moved"
+resized 800 600 800 600 shrunk || fail "shrunk window: the picture was rescaled or moved"
 e2e_tap Escape
 code=0; e2e_wait_exit $pid 10 || code=$?
 [ $code = 0 ] || fail "exit code $code after Esc"

@@ -15,10 +15,7 @@ w=$(e2e_window "$title")
 size=$(e2e_size "$w")
 [ "$size" = 1280x960 ] || fail "client area is $size, not 1280x960"
 e2e_focus "$w"
-sleep 0.3
-e2e_capture "$w" "$E2E_TMP/shown.png"
-e2e_blocks "$E2E_TMP/shown.png" 1280 960 || fail "the frame is not shown as 4 x 4 blocks"
-e2e_matches_replay "$E2E_TMP/shown.png" || fail "the window does not show the game's frame"
+e2e_shows_game "$w" "$E2E_TMP/shown.png" || fail "the window does not show the game's frame as 4 x 4 blocks"
 e2e_tap Escape
 code=0; e2e_wait_exit $pid 15 || code=$?
 [ $code = 0 ] || fail "exit code $code after Esc"

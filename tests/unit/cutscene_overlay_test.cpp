@@ -120,12 +120,9 @@ TEST_F(Overlay, NoCaptionMeansNoBand) {
   EXPECT_EQ(got[157 * 320], 0x8090A0u);
 }
 
-// With the real font, the pixels: a line of n characters covers columns 160 - 4n .. 160 + 4n
+// The pixels: a line of n characters covers columns 160 - 4n .. 160 + 4n
 // (plus the shadow column), rows 160 + 10k .. + 8.
 TEST_F(Overlay, CaptionTextLandsInItsCentredBox) {
-  bool fontBuilt = false;
-  for (uint8_t row : font['H']) fontBuilt = fontBuilt || row != 0;
-  if (!fontBuilt) GTEST_SKIP() << "font not built yet";
   cutscene.captionIndex = text("HHHHH\nHH");
   const std::vector<Color> got = drawOverlayOnGrey();
   const struct { int32_t left, right, top; } boxes[] = {{140, 180, 160}, {152, 168, 170}};

@@ -244,9 +244,7 @@ TEST_F(Script, EndAndUnknownOpcodesStopAtOnce) {
     for (size_t i = 1; i < headlessState.sounds.size(); ++i) {
       EXPECT_EQ(headlessState.sounds[i].path, "") << "only stops follow the end";
     }
-    if (stateBuilt()) {
-      EXPECT_EQ(cutscene.active, 0u) << int(opcode);
-    }
+    EXPECT_EQ(cutscene.active, 0u) << int(opcode);
   }
 }
 
@@ -272,7 +270,6 @@ void addPortal(uint8_t fade) {
 }
 
 TEST_F(Script, TriggerPortalWithFadeCarriesTheScriptsDarkness) {
-  if (!transitionsBuilt()) GTEST_SKIP() << "level transitions not built yet";
   const struct {
     int32_t darkness;
     int32_t fadeStep;
@@ -305,7 +302,6 @@ TEST_F(Script, TriggerPortalWithFadeCarriesTheScriptsDarkness) {
 }
 
 TEST_F(Script, TriggerPortalWithoutFadeLoadsInsideTheDispatch) {
-  if (!transitionsBuilt()) GTEST_SKIP() << "level transitions not built yet";
   addPortal(0);
   event(0, FadeScreen, 16, 0);
   event(0, TriggerPortal, 0);
@@ -355,13 +351,6 @@ TEST_F(Script, AnEndWhileTheCameraIsInsideAWallFinishesTheMove) {
 // Tab in the frame in which an autostart cutscene begins ends it before any event fires.
 TEST_F(Script, TabInTheStartingFrameSkipsEveryEvent) {
   const int32_t s = text("s.wav");
-  event(0, PlaySound, s);
-  event(0, End);
-  cutscene.autostartPending = 1;
-  updatePlayer();
-  if (cutscene.active == 0 && headlessState.sounds.empty()) GTEST_SKIP() << "player update not built yet";
-  SetUp();
-  text("s.wav");
   event(0, PlaySound, s);
   event(0, End);
   cutscene.autostartPending = 1;

@@ -1,5 +1,4 @@
-// Helpers for the cutscene tests: a script built event by event, and probes that tell whether
-// the operations of other subsystems these tests lean on are the real ones yet.
+// Helpers for the cutscene tests: a script built event by event on a clean level.
 #pragma once
 #include <cstring>
 
@@ -39,25 +38,5 @@ class CutsceneTest : public EngineTest {
   void tick() {
     updateCutscene();
     ++headlessState.presentCount;
-  }
-
-  // stopCutscene ends playback (the cutscene state file has landed).
-  static bool stateBuilt() {
-    const CutsceneState saved = cutscene;
-    cutscene.active = 1;
-    stopCutscene();
-    const bool built = cutscene.active == 0;
-    cutscene = saved;
-    headlessState.sounds.clear();
-    return built;
-  }
-  // startTransition with fade starts the fade-out (the transitions have landed).
-  static bool transitionsBuilt() {
-    startTransition("probe.dat", 1, 1, 0, 1);
-    const bool built = transitionState != Idle;
-    transitionState = Idle;
-    fadeStep = 0;
-    busy = 0;
-    return built;
   }
 };

@@ -302,6 +302,7 @@ int play(int argc, char** argv) {
         frameTick();
       }
       ++tick;
+      headlessState.presentTicks.clear();   // a long run keeps no per-tick history
       if (trace.is_open()) trace << traceLine(tick, liveLevelName) << '\n';
       for (Shot& s : o.shots) {
         if (s.tick != tick) continue;

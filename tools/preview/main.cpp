@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   if (!shared.create(name, blockSize, error)) usageError(error);
   PreviewBlock& block = *shared.block();
   ChildProcess standInEditor;
-  if (standIn && !standInEditor.start(argv[0], "--stand-in-editor-process", error)) usageError(error);
+  if (standIn && !standInEditor.start(selfPath(argv[0]), "--stand-in-editor-process", error)) usageError(error);
   const uint32_t pid = haveEditorPid ? editorPid : standIn ? standInEditor.id() : currentProcessId();
   // Only the header words: a short block (--block-size) holds nothing more.
   if (blockSize >= offsetof(PreviewBlock, camX)) {

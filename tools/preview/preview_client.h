@@ -46,6 +46,8 @@ bool writePng(const std::string& path, const uint32_t* frame, std::string& error
 
 // The editor process's own id, as the engine must see it (a Win32 id under wine).
 uint32_t currentProcessId();
+// The path of the running program (to start a copy of it as a stand-in editor).
+std::string selfPath(const char* argv0);
 // Milliseconds and microseconds of a monotonic clock.
 uint64_t nowMicros();
 void sleepMillis(uint32_t ms);

@@ -18,6 +18,12 @@ namespace torvapreview {
 
 uint32_t currentProcessId() { return static_cast<uint32_t>(getpid()); }
 
+std::string selfPath(const char* argv0) {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 && n < static_cast<ssize_t>(sizeof path) ? std::string(path, static_cast<size_t>(n)) : std::string(argv0);
+}
+
 SharedBlock::~SharedBlock() { close(); }
 
 bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {

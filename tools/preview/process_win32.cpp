@@ -11,6 +11,12 @@ namespace torvapreview {
 
 uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
+std::string selfPath(const char* argv0) {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string(argv0);
+}
+
 SharedBlock::~SharedBlock() { close(); }
 
 bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {

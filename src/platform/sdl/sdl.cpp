@@ -16,6 +16,7 @@
 namespace {
 std::string commandLine = "torva";
 SDL_Window* window = nullptr;
+bool quitPosted = false;
 // TORVA_FIRST_PRESENT_FILE names a file that receives the wall-clock time of the first
 // present (seconds and nanoseconds since the epoch): start-up measurements only.
 const char* firstPresentReport = nullptr;
@@ -29,7 +30,6 @@ void reportFirstPresent() {
   }
   firstPresentReport = nullptr;
 }
-bool quitPosted = false;
 
 uintptr_t handleOf(SDL_Window* w) { return reinterpret_cast<uintptr_t>(w); }
 
