@@ -68,4 +68,4 @@ if [ -f "$E2E_PLAY_WIN32" ]; then
   cmp -s "$E2E_TMP/walk.trace" "$E2E_TMP/win32/walk.trace" || fail "the Win32 walkthrough's trace differs"
   note "the Win32 build plays the walkthrough to the same trace"
 fi
-echo "tools_campaign: passed"
+echo "tools_campaign: 1 passed, 0 failed"

@@ -114,4 +114,4 @@ for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
 PY
-echo "tools_pack: passed"
+echo "tools_pack: 1 passed, 0 failed"
