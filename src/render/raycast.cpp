@@ -13,15 +13,6 @@ inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
   return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
 }
 
-// cellAt for the traversal's inner loop: the stored value inside the grid, 1 outside it.
-inline int32_t gridCell(int32_t x, int32_t y) {
-  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
-      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize)) {
-    return 1;
-  }
-  return mapGrid.cells[x + y * kGridSize];
-}
-
 inline int32_t stepLength(int32_t dir) {
   if (dir == 0) return kNoCrossing;
   const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
@@ -109,7 +100,7 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
       mapY += stepY;
       side = 1;
     }
-    cell = gridCell(mapX, mapY);
+    cell = cellAt(mapX, mapY);
     if (cell == Glass) {
       if (!trace->hasGlass) {
         trace->hasGlass = true;
@@ -118,7 +109,7 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
       }
       continue;
     }
-    if (cell != Empty && cell != DoorOpen) break;   // isSolid
+    if (isSolid(cell)) break;
   }
   trace->mapX = mapX;
   trace->mapY = mapY;

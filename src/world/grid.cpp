@@ -5,17 +5,10 @@
 
 MapGrid mapGrid;
 
-int32_t cellAt(int32_t x, int32_t y) {
-  if (x < 0 || x >= kGridSize || y < 0 || y >= kGridSize) return 1;   // the world is closed
-  return mapGrid.cells[x + y * kGridSize];
-}
-
 void setCell(int32_t x, int32_t y, int32_t value) {
   if (x < 0 || x >= kGridSize || y < 0 || y >= kGridSize) return;
   mapGrid.cells[x + y * kGridSize] = static_cast<uint8_t>(value);
 }
-
-bool isSolid(int32_t value) { return value != Empty && value != DoorOpen; }
 
 void buildBuiltinLevel() {
   for (uint8_t& cell : mapGrid.cells) cell = Empty;

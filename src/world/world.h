@@ -27,12 +27,19 @@ struct MapGrid {
 };
 extern MapGrid mapGrid;
 
-// The cell at (x, y); 1 (a wall) outside the grid.
-int32_t cellAt(int32_t x, int32_t y);
+// The cell at (x, y); 1 (a wall) outside the grid, so the world is always closed. Inline: the
+// ray caster's traversal calls it for every cell it steps through.
+inline int32_t cellAt(int32_t x, int32_t y) {
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(kGridSize) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(kGridSize)) {
+    return 1;
+  }
+  return mapGrid.cells[x + y * kGridSize];
+}
 // Stores the low 8 bits of value at (x, y); does nothing outside the grid.
 void setCell(int32_t x, int32_t y, int32_t value);
 // False only for 0 (empty) and 6 (open door); glass and portal cells are solid.
-bool isSolid(int32_t value);
+inline bool isSolid(int32_t value) { return value != Empty && value != DoorOpen; }
 // Replaces the whole level with the one built into the code.
 void buildBuiltinLevel();
 
