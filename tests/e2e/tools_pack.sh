@@ -68,9 +68,15 @@ check(code == 1 and msg.startswith("folder.bin: cannot read the file"), "info of
 # ---- bad images and command lines: exit 1 or 2, nothing written -----------------------------
 png("small.png", 64, 64, lambda x, y: (1, 2, 3, 255))
 open("notpng.png", "wb").write(b"hello")
+# A header that claims 16000 x 16000 pixels over a few bytes of data: named by its size.
+huge = png("huge.png", 1, 1, lambda x, y: (0, 0, 0, 255)) or bytearray(open("huge.png", "rb").read())
+huge[16:24] = struct.pack(">II", 16000, 16000)
+huge[29:33] = struct.pack(">I", zlib.crc32(bytes(huge[12:29])))
+open("huge.png", "wb").write(huge)
 open("out.bin", "wb").write(b"previous")
 for args, want, text in ((["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
                          (["13=notpng.png"], 1, "notpng.png: not a readable image"),
+                         (["13=huge.png"], 1, "huge.png: 16000 x 16000 pixels; a texture is 128 x 128"),
                          (["13=missing.png"], 1, "missing.png"),
                          (["16=art/key.png"], 2, "slot \"16\" must be a number 0..15"),
                          (["key=art/key.png"], 2, "slot \"key\" must be a number 0..15"),

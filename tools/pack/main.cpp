@@ -32,6 +32,12 @@ constexpr uint32_t kImageBytes = kTexels * 4;
 // One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
 std::vector<Color> readTexture(const std::string& path) {
   int w = 0, h = 0, n = 0;
+  // The size from the header first: an image of the wrong size is named as such, and a huge
+  // one is never decoded.
+  if (stbi_info(path.c_str(), &w, &h, &n) && (w != kTextureSize || h != kTextureSize)) {
+    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                     " pixels; a texture is 128 x 128");
+  }
   unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (px == nullptr) throw InputError(path + ": not a readable image (" + stbi_failure_reason() + ")");
   if (w != kTextureSize || h != kTextureSize) {
