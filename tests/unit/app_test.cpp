@@ -269,4 +269,17 @@ TEST_F(MainLoopTest, FramesPerSecondCountedOverOneSecond) {
   EXPECT_EQ(frameClock.displayedFps, 63u);
 }
 
+// The new count window starts at a second reading of the clock, taken after the first.
+TEST_F(MainLoopTest, FramesPerSecondWindowRestartsAtAFreshReading) {
+  initGame();
+  headlessState.now = 5000;
+  frameClock.fpsWindowStart = 4000;
+  frameClock.frameCount = 41;
+  headlessState.tickReadCostMs = 7;
+  frameTick();
+  EXPECT_EQ(frameClock.displayedFps, 42u);
+  EXPECT_EQ(frameClock.frameCount, 0u);
+  EXPECT_EQ(frameClock.fpsWindowStart, 5007u);
+}
+
 }  // namespace
