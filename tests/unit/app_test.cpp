@@ -222,6 +222,7 @@ TEST_F(MainLoopTest, SlowFramesRunOnePerPassWithoutCatchUp) {
   for (size_t i = 1; i < 6; ++i) {
     EXPECT_EQ(headlessState.presentTicks[i] - headlessState.presentTicks[i - 1], 40u) << i;
   }
+  EXPECT_EQ(headlessState.sleepCount, 16u);   // only the wait before the first frame
 }
 
 TEST_F(MainLoopTest, TickCounterWraps) {
