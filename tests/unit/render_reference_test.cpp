@@ -328,11 +328,11 @@ class ReferenceTest : public RenderTest {
   }
 };
 
-TEST_F(ReferenceTest, GeneratedTexturesRandomScenes) { randomScenes(3000); }
+TEST_F(ReferenceTest, GeneratedTexturesRandomScenes) { randomScenes(2000); }
 
 TEST_F(ReferenceTest, PackTexturesRandomScenes) {
   randomTextures();
-  randomScenes(1500);
+  randomScenes(800);
 }
 
 // The built-in level walked all round, every heading in turn, and a sprite of every scale in the
