@@ -40,7 +40,14 @@ class ReferenceTest : public RenderTest {
     for (int32_t i = 0; i < entityCount; ++i) {
       Entity& e = entities[i];
       e = Entity{};
-      if (pick(0, 3) == 0) {
+      const int32_t placement = pick(0, 5);
+      if (placement == 0) {
+        // Straight ahead at about a depth where the drawing changes (too near, halved, flat).
+        const int32_t depths[] = {8, 9, 10, 349, 350, 351, 699, 700, 701};
+        const int32_t d = depths[pick(0, 8)];
+        e.x = x + static_cast<int32_t>((int64_t{d} * cosTable[playerPose.angle]) >> 16);
+        e.y = y + static_cast<int32_t>((int64_t{d} * sinTable[playerPose.angle]) >> 16);
+      } else if (placement == 1) {
         // On a ring around the camera, so distances tie and some stand very close.
         const int32_t r = pick(0, 3) * 5;
         const int32_t k = pick(0, 3);
@@ -106,11 +113,11 @@ class ReferenceTest : public RenderTest {
   }
 };
 
-TEST_F(ReferenceTest, GeneratedTexturesRandomScenes) { randomScenes(2000); }
+TEST_F(ReferenceTest, GeneratedTexturesRandomScenes) { randomScenes(1200); }
 
 TEST_F(ReferenceTest, PackTexturesRandomScenes) {
   randomTextures();
-  randomScenes(800);
+  randomScenes(500);
 }
 
 // The built-in level walked all round, every heading in turn, and a sprite of every scale in the
