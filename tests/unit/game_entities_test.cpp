@@ -156,6 +156,21 @@ TEST_F(EntitiesTest, EnemySolidCellsAndWideSteps) {
   EXPECT_EQ(entities[i].x, 13 * 64 + 8 - 80) << "over the wall in cell 12";
 }
 
+TEST_F(EntitiesTest, TheYStepIsTestedFromTheXJustTaken) {
+  // From (769, 831) the x step to 767 enters column 11; the y step to 833 is then tested in
+  // row 13 of column 11, not of column 12.
+  struct { int32_t wallX; int32_t y; } cases[] = {{11, 831}, {12, 833}};
+  for (const auto& c : cases) {
+    clearLevel();
+    setCell(c.wallX, 13, 2);
+    place(9 * 64 + 32, 15 * 64 + 32);
+    const int32_t i = addEnemy(769, 831);
+    frame();
+    EXPECT_EQ(entities[i].x, 767) << "wall in column " << c.wallX;
+    EXPECT_EQ(entities[i].y, c.y) << "wall in column " << c.wallX;
+  }
+}
+
 TEST_F(EntitiesTest, AttackRhythm) {
   place(800, 800);
   const int32_t i = addEnemy(800 + 60, 800 + 10);
