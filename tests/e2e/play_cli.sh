@@ -38,6 +38,14 @@ expect 2 "the script has only 6 ticks" --shot 7:a.bmp walk.keys
 expect 2 "--level given twice" --level a.dat --level b.dat walk.keys
 expect 2 "'--preview:' would start" --level --preview:x walk.keys
 expect 0 "usage:" --help
+mkdir -p folder.keys
+expect 1 "cannot read the script folder.keys" folder.keys
+expect 1 "cannot read the texture pack folder.keys" --pack folder.keys walk.keys
+expect 2 "unknown option '-x'" -x walk.keys
+# A run that fails writes nothing: no trace, no earlier shot, no temporary file.
+expect 1 "cannot write the frame" --trace part.jsonl --shot 2:part.bmp --shot 5:no/such/dir/a.bmp walk.keys
+expect 1 "cannot write the sound list" --trace part.jsonl --shot 2:part.bmp --sounds folder.keys walk.keys
+[ -z "$(ls -a | grep -e part -e '\.tmp')" ] || fail "a failed run left files: $(ls -a | grep -e part -e '\.tmp' | tr '\n' ' ')"
 # A bad script runs nothing: no trace is written.
 "$E2E_PLAY" --trace never.jsonl badkey.keys 2>/dev/null && fail "bad script accepted"
 [ ! -e never.jsonl ] || fail "a bad script still wrote a trace"

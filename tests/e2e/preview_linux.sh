@@ -87,4 +87,26 @@ assert over[239 * row:] == bytes(row), "bottom bar"
 assert over[60 * row:150 * row] == plain[60 * row:150 * row], "the view between the bars"
 assert over[158 * row:188 * row] != plain[158 * row:188 * row], "the caption band"
 PY
+# The tool's own errors: 2 for a wrong command line, 1 for a file; a folder read as a file, an
+# engine that cannot start or a picture that cannot be written leave no shared block and no
+# half-written picture behind.
+tool_exit() {   # tool_exit CODE MESSAGE-PART ARGS...
+  local want=$1 part=$2 code=0
+  shift 2
+  "$TOOL" --timeout-ms 5000 "$@" >out.txt 2>err.txt || code=$?
+  [ "$code" = "$want" ] || fail "torva-preview $*: exit $code, not $want: $(cat err.txt)"
+  grep -qF -- "$part" err.txt || fail "torva-preview $*: no '$part' in: $(cat err.txt)"
+  passed=$((passed + 1))
+}
+mkdir -p folder.dat
+tool_exit 2 "unknown option '--frob'" --engine "$E2E_LINUX" --frob
+tool_exit 2 "--cam: expected 3" --engine "$E2E_LINUX" --cam 1,2
+tool_exit 1 "folder.dat: cannot read the file" --engine "$E2E_LINUX" --level folder.dat
+tool_exit 1 "folder.dat: cannot read the file" --engine "$E2E_LINUX" --texture-pack folder.dat
+tool_exit 1 "cannot start $E2E_TMP/no-engine" --engine "$E2E_TMP/no-engine" --name "torva-e2e-$$-a"
+tool_exit 1 "no/such/dir/v.png: cannot write the PNG file" --engine "$E2E_LINUX" --level level.dat --out no/such/dir/v.png \
+  --name "torva-e2e-$$-b"
+grep -qx "engine exit code 0" out.txt || fail "a picture that cannot be written did not end the engine: $(cat out.txt)"
+[ ! -e "/dev/shm/torva-e2e-$$-a" ] && [ ! -e "/dev/shm/torva-e2e-$$-b" ] || fail "a failed run left its shared block"
+[ -z "$(ls -a | grep '\.tmp$')" ] || fail "temporary files left: $(ls -a | grep '\.tmp$')"
 echo "preview_linux: $passed passed"

@@ -158,6 +158,27 @@ want = next(i + 1 for i, l in enumerate(lines) if l == "[[event]]")
 code, msg = run("validate", "case-Wait.toml")
 check(msg.startswith("case-Wait.toml:%d: " % want), "a loader error names the event's line %d: %r" % (want, msg))
 
+# A header error about the start names the line of `start`; a script without an End, the
+# last event's line.
+code, msg = run("validate", "case-startAngle.toml")
+check(msg.startswith("case-startAngle.toml:2: header: startAngle 512"), "a start error names the start line: " + msg)
+lines = source(events=['tick = 0\nop = "HideCaption"']).split("\n")
+want = next(i + 1 for i, l in enumerate(lines) if l == "[[event]]")
+code, msg = run("validate", "case-last-not-End.toml")
+check(msg.startswith("case-last-not-End.toml:%d: " % want), "a missing End names the last event's line %d: %r" % (want, msg))
+
+# Folders in place of files: a message that names them, and the other files still checked.
+os.makedirs("folder.toml", exist_ok=True)
+os.makedirs("folder.dat", exist_ok=True)
+code, msg = run("validate", "folder.toml", "folder.dat", "base.dat")
+check(code == 1 and "folder.toml: cannot read the file" in msg and "folder.dat: " in msg and "base.dat: ok" in msg,
+      "validate of folders: " + msg)
+for args in (["info", "folder.dat"], ["compile", "folder.toml", "-o", "never.dat"], ["decompile", "folder.dat", "-o", "never.toml"],
+             ["render", "folder.toml", "-o", "never.png"]):
+    code, msg = run(*args)
+    check(code == 1 and msg.startswith(args[1] + ": cannot read the file") and not [f for f in os.listdir(".") if f.startswith("never")],
+          "%s of a folder: %r" % (args[0], msg))
+
 # Several files: exit 0 only when every one is valid.
 code, msg = run("validate", "base.dat", base)
 check(code == 0 and msg.count(": ok") == 2, "two valid files: " + msg)
@@ -267,13 +288,20 @@ code, msg = run("info", "base.dat")
 check(code == 0 and "enemy, 40 hit points, speed 2" in msg and "MoveCamera to (400, 400) over 20 ticks" in msg
       and '"next.dat", cell (2, 2) heading 0, with fade' in msg and "loader: accepts" in msg, "info lists the level: " + msg)
 code, msg = run("info", "case-fade.dat")
-check(code == 0 and "loader: rejects the level: portal 0: fade 2" in msg, "info says why the loader rejects: " + msg)
+check(code == 1 and "loader: rejects the level: portal 0: fade 2" in msg and "case-fade.dat: portal 0: fade 2" in msg,
+      "info lists a rejected level, says why and exits 1: " + msg)
+code, msg = run("info", "case-startX.toml")
+check(code == 1 and "case-startX.toml:2: header: startX 32" in msg, "info names the source line of a loader error: " + msg)
 
 # ---- Command line ---------------------------------------------------------------------------
 for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["frobnicate"], 2), (["compile", "base.toml"], 2),
-                   (["render", "base.dat", "--x", "abc", "-o", "x.png"], 2), (["validate"], 2)):
+                   (["render", "base.dat", "--x", "abc", "-o", "x.png"], 2), (["validate"], 2),
+                   (["render", "base.dat", "--x", "-1", "-o", "x.png"], 2), (["render", "base.dat", "--y", "2048", "-o", "x.png"], 2),
+                   (["render", "base.dat", "--angle", "512", "-o", "x.png"], 2), (["render", "base.dat", "--angle", "-1", "-o", "x.png"], 2),
+                   (["render", "base.dat", "--pack", "p.bin", "--no-pack", "-o", "x.png"], 2)):
     code, msg = run(*args)
     check(code == want, "torva-level %s: exit %d, expected %d" % (" ".join(args), code, want))
+check(not os.path.exists("x.png"), "a wrong command line writes nothing")
 check("torva-level 1.0" in run("--version")[1], "--version prints the version")
 
 # ---- render ---------------------------------------------------------------------------------
@@ -286,7 +314,7 @@ code, msg = run("render", base, "--x", "300", "--y", "120", "--angle", "100", "-
 check(code == 0 and png_size("view2.png") == (True, (640, 480)), "render a source at a pose with the HUD, enlarged: " + msg)
 check(open("view.png", "rb").read() != open("view2.png", "rb").read(), "a different pose gives a different picture")
 code, msg = run("render", "case-fade.dat", "-o", "never.png")
-check(code == 1 and "fade 2" in msg and not os.path.exists("never.png"), "render refuses an invalid level: " + msg)
+check(code == 1 and msg.startswith("case-fade.dat: portal 0: fade 2") and not os.path.exists("never.png"), "render refuses an invalid level: " + msg)
 open("junk.bin", "wb").write(b"TVTX\1\0")
 code, msg = run("render", "base.dat", "--pack", "junk.bin", "-o", "never.png")
 check(code == 1 and "junk.bin" in msg and not os.path.exists("never.png"), "render refuses a bad pack: " + msg)

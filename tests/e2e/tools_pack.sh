@@ -55,6 +55,16 @@ for slot in (6, 13, 14, 15):
     line = msg.split("slot %2d" % slot)[1].split("\n")[0]
     check("generated" not in line and "transparent texels" in line, "the campaign's pack draws slot %d: %s" % (slot, line))
 
+# A slot that cannot be written (a folder of that name): nothing is extracted, no temporary
+# files stay behind.
+os.makedirs("blocked/05.png")
+code, msg = run("torva-pack", "extract", pack, "-o", "blocked")
+check(code == 1 and "blocked/05.png" in msg and sorted(os.listdir("blocked")) == ["05.png"],
+      "extract with a slot blocked writes nothing: %r %r" % (msg, sorted(os.listdir("blocked"))))
+os.makedirs("folder.bin")
+code, msg = run("torva-pack", "info", "folder.bin")
+check(code == 1 and msg.startswith("folder.bin: cannot read the file"), "info of a folder: " + msg)
+
 # ---- bad images and command lines: exit 1 or 2, nothing written -----------------------------
 png("small.png", 64, 64, lambda x, y: (1, 2, 3, 255))
 open("notpng.png", "wb").write(b"hello")
@@ -104,11 +114,21 @@ for text, want in (('[[note]]\nwave = "organ"\n', 'tone-bad.toml:1: wave "organ"
                    ('[[note]]\nfreq = 440\npitch = 3\n', "tone-bad.toml:3: unknown key 'pitch'"),
                    ('rate = 22050\n', "tone-bad.toml:1: needs at least one [[note]]"),
                    ('[[note]]\nfreq = 20000\n', "tone-bad.toml:1: freq and to must lie below half the rate"),
-                   ('[[note]\n', "tone-bad.toml:1:")):
+                   ('[[note]\n', "tone-bad.toml:1:"),
+                   ('rat = 11025\n[[note]]\nfreq = 440\n', "tone-bad.toml:1: unknown key 'rat'"),
+                   ('\nrate = 11025.5\n[[note]]\n', "tone-bad.toml:2: rate must be a whole number 8000..48000"),
+                   ('rate = 1e12\n[[note]]\n', "tone-bad.toml:1: rate must be a whole number"),
+                   ('[[note]]\nattack = -1\n', "tone-bad.toml:1: attack and release must be 0..30 seconds")):
     open("tone-bad.toml", "w").write(text)
     code, msg = run("torva-synth", "tone-bad.toml", "-o", "never.wav")
     check(code == 1 and msg.startswith(want) and not os.path.exists("never.wav"), "synth %r: %r, expected %r" % (text, msg, want))
 check(run("torva-synth", "tone.toml")[0] == 2, "torva-synth without -o: exit 2")
+for src in ("missing.toml", "folder.bin"):
+    code, msg = run("torva-synth", src, "-o", "never.wav")
+    check(code == 1 and msg.startswith(src + ": cannot read the file") and not os.path.exists("never.wav"), "synth of %s: %r" % (src, msg))
+for tool in ("torva-synth", "torva-art"):
+    code, msg = run(tool, "--help")
+    check(code == 0 and "usage: " + tool in msg, tool + " --help: exit 0 and the usage")
 
 for f in failures:
     print("FAIL:", f)

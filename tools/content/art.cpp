@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -182,6 +183,10 @@ Canvas drawKey() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: torva-art OUTDIR\n  writes enemy.png, health.png, ammo.png and key.png (128 x 128)\n");
+    return 0;
+  }
   if (argc != 2 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: torva-art OUTDIR\n  writes enemy.png, health.png, ammo.png and key.png (128 x 128)\n");
     return 2;
@@ -192,17 +197,23 @@ int main(int argc, char** argv) {
     const char* name;
     Canvas (*draw)();
   } outs[] = {{"enemy.png", drawEnemy}, {"health.png", drawHealthKit}, {"ammo.png", drawAmmoBox}, {"key.png", drawKey}};
+  std::vector<toolio::OutputFile> files;
   for (const Out& o : outs) {
     Canvas c = o.draw();
     int len = 0;
     unsigned char* png = stbi_write_png_to_mem(c.px.data(), N * 4, N, N, 4, &len);
     std::string path = (std::filesystem::path(argv[1]) / o.name).string();
-    std::string err = png ? toolio::writeFileAtomic(path, png, size_t(len)) : path + ": cannot encode";
-    if (png) STBIW_FREE(png);
-    if (!err.empty()) {
-      std::fprintf(stderr, "%s\n", err.c_str());
+    if (png == nullptr) {
+      std::fprintf(stderr, "%s: cannot encode\n", path.c_str());
       return 1;
     }
+    files.push_back({path, std::vector<uint8_t>(png, png + len)});
+    STBIW_FREE(png);
+  }
+  std::string err = toolio::writeFilesAtomic(files);
+  if (!err.empty()) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 1;
   }
   return 0;
 }

@@ -88,20 +88,38 @@ std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: torva-synth SOUND.toml -o SOUND.wav\n");
+    return 0;
+  }
   if (argc != 4 || std::strcmp(argv[2], "-o") != 0) {
     std::fprintf(stderr, "usage: torva-synth SOUND.toml -o SOUND.wav\n");
     return 2;
   }
   const std::string src = argv[1];
   try {
+    auto data = toolio::readFile(src);
+    if (!data) throw InputError(src + ": cannot read the file");
     toml::table root;
     try {
-      root = toml::parse_file(src);
+      root = toml::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), src);
     } catch (const toml::parse_error& e) {
       throw InputError(src + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
     }
-    int rate = int(number(root, "rate", 22050, src));
-    if (rate < 8000 || rate > 48000) throw InputError(src + ": rate must be 8000..48000");
+    for (auto&& [k, v] : root) {
+      if (k.str() != "rate" && k.str() != "note") {
+        throw InputError(src + ":" + std::to_string(v.source().begin.line) + ": unknown key '" + std::string(k.str()) +
+                         "' (known: rate, note)");
+      }
+    }
+    int rate = 22050;
+    if (const toml::node* r = root.get("rate")) {
+      auto v = r->value<int64_t>();
+      if (!r->is_integer() || !v || *v < 8000 || *v > 48000) {
+        throw InputError(src + ":" + std::to_string(r->source().begin.line) + ": rate must be a whole number 8000..48000");
+      }
+      rate = int(*v);
+    }
     std::vector<Note> notes;
     const toml::array* arr = root["note"].as_array();
     if (!arr || arr->empty()) throw InputError(src + ":1: needs at least one [[note]]");
@@ -135,6 +153,9 @@ int main(int argc, char** argv) {
       if (!(n.freq > 0 && n.freq < rate / 2.0) || n.to < 0 || n.to >= rate / 2.0) throw InputError(where + ": freq and to must lie below half the rate");
       if (!(n.start >= 0 && n.length > 0 && n.start + n.length <= 30)) throw InputError(where + ": start and length must lie within 30 seconds");
       if (!(n.volume >= 0 && n.volume <= 1)) throw InputError(where + ": volume must be 0..1");
+      if (!(n.attack >= 0 && n.attack <= 30 && n.release >= 0 && n.release <= 30)) {
+        throw InputError(where + ": attack and release must be 0..30 seconds");
+      }
       notes.push_back(n);
     }
     std::vector<uint8_t> wav = render(notes, rate);

@@ -21,17 +21,24 @@ struct InputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Nothing for a folder or a file that cannot be read to its end.
 inline std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  try {
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
-// Writes the bytes under a temporary name in the destination's folder and renames it over the
-// destination, so a failure never leaves a half-written file. Returns an error text or "".
-inline std::string writeFileAtomic(const std::string& path, const void* data, size_t size) {
+// Writes the bytes to a new temporary file in the destination's folder; its name goes to
+// `temp`. Returns an error text or "" (on failure nothing is left behind).
+inline std::string writeTempFile(const std::string& path, const void* data, size_t size, std::string& temp) {
   namespace fs = std::filesystem;
   fs::path dest(path);
   fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
@@ -51,11 +58,64 @@ inline std::string writeFileAtomic(const std::string& path, const void* data, si
   }
   fchmod(fd, 0644);
   if (::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) fs::rename(name.data(), dest, ec);
-  if (!ok || ec) {
+  if (!ok) {
+    std::error_code ec;
     fs::remove(name.data(), ec);
     return path + ": cannot write the file";
+  }
+  temp = name.data();
+  return "";
+}
+
+// Writes the bytes under a temporary name in the destination's folder and renames it over the
+// destination, so a failure never leaves a half-written file. Returns an error text or "".
+inline std::string writeFileAtomic(const std::string& path, const void* data, size_t size) {
+  std::string temp;
+  std::string err = writeTempFile(path, data, size, temp);
+  if (!err.empty()) return err;
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return path + ": cannot write the file";
+  }
+  return "";
+}
+
+// Several files, all or none: each is written under a temporary name first, and the names are
+// put in place only when every one is complete. A destination that exists as anything but a
+// file is refused before anything is written.
+struct OutputFile {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+inline std::string writeFilesAtomic(const std::vector<OutputFile>& files) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const OutputFile& f : files) {
+    if (fs::exists(f.path, ec) && !fs::is_regular_file(f.path, ec)) return f.path + ": exists and is not a file";
+  }
+  std::vector<std::string> temps;
+  auto dropTemps = [&temps]() {
+    std::error_code e;
+    for (const std::string& t : temps) fs::remove(t, e);
+  };
+  for (const OutputFile& f : files) {
+    std::string temp;
+    std::string err = writeTempFile(f.path, f.bytes.data(), f.bytes.size(), temp);
+    if (!err.empty()) {
+      dropTemps();
+      return err;
+    }
+    temps.push_back(temp);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    fs::rename(temps[i], files[i].path, ec);
+    if (ec) {
+      temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
+      dropTemps();
+      return files[i].path + ": cannot write the file";
+    }
   }
   return "";
 }

@@ -58,10 +58,11 @@ struct TempFile {
   ~TempFile() { fs::remove(path); }
 };
 
-// The loader's verdict on a level; for a compiled source, a reason that names a record gets
-// the record's source line.
+// The loader's verdict on a level, naming the file; for a compiled source, a reason that names
+// a record gets the record's source line.
 std::string verdict(const std::string& path, const LevelData* compiled, const std::string& reason) {
-  if (reason.empty() || compiled == nullptr) return reason;
+  if (reason.empty()) return reason;
+  if (compiled == nullptr) return path + ": " + reason;
   static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
   static const std::regex cell("^grid: cell \\([0-9]+, ([0-9]+)\\)");
   std::smatch m;
@@ -76,8 +77,11 @@ std::string verdict(const std::string& path, const LevelData* compiled, const st
   } else if (std::regex_search(reason, m, cell)) {
     size_t y = std::stoul(m[1]);
     if (y < 32 && compiled->gridLines[y] > 0) line = compiled->gridLines[y];
-  } else if (reason.rfind("start:", 0) == 0 && compiled->startLine > 0) {
+  } else if ((reason.rfind("start:", 0) == 0 || reason.rfind("header: start", 0) == 0) &&
+             compiled->startLine > 0) {
     line = compiled->startLine;
+  } else if (reason.rfind("script: the last event ", 0) == 0 && !compiled->eventLines.empty()) {
+    line = compiled->eventLines.back();
   }
   return path + ":" + std::to_string(line) + ": " + reason;
 }
@@ -126,7 +130,9 @@ int cmdInfo(const std::string& file) {
   TempFile tmp(encodeLevel(level));
   std::string reason = enginetools::engineLoadLevel(tmp.path);
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
-  return 0;
+  if (reason.empty()) return 0;
+  std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
+  return 1;
 }
 
 int cmdCompile(const std::string& src, const std::string& out, bool check) {
@@ -289,11 +295,13 @@ int main(int argc, char** argv) {
   int32_t rx = 0, ry = 0, ra = 0;
   auto* render = app.add_subcommand("render", "Draw the view with the engine's renderer into a PNG");
   render->add_option("FILE", ro.file, "level file or source")->required();
-  auto* ox = render->add_option("--x", rx, "camera x in world units (64 per cell; default: the start)");
-  auto* oy = render->add_option("--y", ry, "camera y in world units");
-  auto* oa = render->add_option("--angle", ra, "heading 0..511 (512 per turn; 0 looks along +x)");
-  render->add_option("--pack", ro.pack, "texture pack (default: textures/texturepack.bin beside a .dat)");
-  render->add_flag("--no-pack", ro.noPack, "the generated textures only");
+  auto* ox = render->add_option("--x", rx, "camera x in world units, 0..2047 (64 per cell; default: the start)")
+                 ->check(CLI::Range(0, 2047));
+  auto* oy = render->add_option("--y", ry, "camera y in world units, 0..2047")->check(CLI::Range(0, 2047));
+  auto* oa = render->add_option("--angle", ra, "heading 0..511 (512 per turn; 0 looks along +x)")
+                 ->check(CLI::Range(0, 511));
+  auto* op = render->add_option("--pack", ro.pack, "texture pack (default: textures/texturepack.bin beside a .dat)");
+  render->add_flag("--no-pack", ro.noPack, "the generated textures only")->excludes(op);
   render->add_flag("--hud", ro.hud, "draw the heads-up display and status bar");
   render->add_option("--scale", ro.scale, "enlarge each pixel N times")->check(CLI::Range(1, 8));
   render->add_option("-o,--output", ro.out, "PNG to write")->required();

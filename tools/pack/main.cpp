@@ -135,9 +135,7 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
 
 int cmdExtract(const std::string& pack, const std::string& dir) {
   Pack p = readPack(pack);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) throw InputError(dir + ": cannot create the folder");
+  std::vector<toolio::OutputFile> files;
   for (int slot = 0; slot < p.count; ++slot) {
     std::vector<uint8_t> rgba(size_t(kTexels) * 4);
     for (int i = 0; i < kTexels; ++i) {
@@ -152,9 +150,17 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
     if (png == nullptr) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
     char name[16];
     std::snprintf(name, sizeof name, "%02d.png", slot);
-    std::string err = toolio::writeFileAtomic((fs::path(dir) / name).string(), png, size_t(len));
+    files.push_back({(fs::path(dir) / name).string(), std::vector<uint8_t>(png, png + len)});
     STBIW_FREE(png);
-    if (!err.empty()) throw InputError(err);
+  }
+  std::error_code ec;
+  const bool existed = fs::exists(dir, ec);
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) throw InputError(dir + ": cannot create the folder");
+  std::string err = toolio::writeFilesAtomic(files);
+  if (!err.empty()) {
+    if (!existed) fs::remove_all(dir, ec);
+    throw InputError(err);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // torva-play: runs the game's start-up and one frameTick per script tick through the headless
 // backend, and writes the state trace, frames and sounds of the run.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,7 @@ const char* const kUsage =
 struct Shot {
   uint64_t tick = 0;
   std::string file;
+  std::string temp;   // written here first; moved to `file` when the run succeeds
   bool written = false;
 };
 
@@ -87,6 +89,7 @@ int parseOptions(int argc, char** argv, Options& o) {
       o.noDraw = true;
       continue;
     }
+    if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') return usageError("unknown option '" + arg + "'");
     if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
       std::string name = arg, value;
       bool inlineValue = false;
@@ -146,6 +149,8 @@ int parseOptions(int argc, char** argv, Options& o) {
 }
 
 bool readWhole(const fs::path& path, std::string& text) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
@@ -159,6 +164,28 @@ bool writeWhole(const std::string& path, const void* data, size_t size) {
   if (!out) return false;
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   return static_cast<bool>(out);
+}
+
+// The output files of a run, each written under "NAME.tmp" beside it and moved into place
+// only when the whole run has succeeded; on failure the temporary files are removed, so a
+// failed run writes nothing.
+struct Outputs {
+  std::vector<std::string> temps;
+  std::string add(const std::string& path) {
+    temps.push_back(path + ".tmp");
+    return temps.back();
+  }
+  ~Outputs() {   // what was not moved into place
+    std::error_code ec;
+    for (const std::string& t : temps) fs::remove(t, ec);
+  }
+};
+
+// Moves a finished temporary file over its destination.
+bool place(const std::string& temp, const std::string& path) {
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  return !ec;
 }
 
 // The path the game opens for a level name: unchanged when it names a drive, starts at the
@@ -260,10 +287,28 @@ int play(int argc, char** argv) {
     platformClose(f);
   }
 
+  // Every output is created before the run, so a path that cannot be written stops it early.
+  Outputs outputs;
   std::ofstream trace;
+  std::string traceTemp, soundsTemp;
+  const auto isFolder = [](const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+  };
   if (!o.trace.empty()) {
-    trace.open(o.trace, std::ios::binary | std::ios::trunc);
-    if (!trace) return inputError("cannot write the trace " + o.trace);
+    traceTemp = outputs.add(o.trace);
+    if (!isFolder(o.trace)) trace.open(traceTemp, std::ios::binary | std::ios::trunc);
+    if (!trace.is_open()) return inputError("cannot write the trace " + o.trace);
+  }
+  for (Shot& s : o.shots) {
+    s.temp = outputs.add(s.file + "." + std::to_string(&s - o.shots.data()));
+    if (isFolder(s.file) || !writeWhole(s.temp, "", 0)) return inputError("cannot write the frame " + s.file);
+  }
+  if (!o.sounds.empty()) {
+    soundsTemp = outputs.add(o.sounds);
+    if (isFolder(o.sounds) || !writeWhole(soundsTemp, "", 0)) {
+      return inputError("cannot write the sound list " + o.sounds);
+    }
   }
 
   headlessReset();
@@ -310,7 +355,7 @@ int play(int argc, char** argv) {
                          (s.file.compare(s.file.size() - 4, 4, ".png") == 0 ||
                           s.file.compare(s.file.size() - 4, 4, ".PNG") == 0);
         const std::vector<uint8_t> bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
-        if (!writeWhole(s.file, bytes.data(), bytes.size())) {
+        if (!writeWhole(s.temp, bytes.data(), bytes.size())) {
           return inputError("cannot write the frame " + s.file);
         }
         s.written = true;
@@ -336,10 +381,21 @@ int play(int argc, char** argv) {
         list += s.path + "\n";
       }
     }
-    if (!writeWhole(o.sounds, list.data(), list.size())) {
+    if (!writeWhole(soundsTemp, list.data(), list.size())) {
       return inputError("cannot write the sound list " + o.sounds);
     }
   }
+
+  // Everything is written: the files take their names (shots in tick order, so of two shots
+  // into one file the later tick's stays). A shot the run never reached writes nothing.
+  if (!traceTemp.empty() && !place(traceTemp, o.trace)) return inputError("cannot write the trace " + o.trace);
+  std::vector<const Shot*> byTick;
+  for (const Shot& s : o.shots) byTick.push_back(&s);
+  std::stable_sort(byTick.begin(), byTick.end(), [](const Shot* a, const Shot* b) { return a->tick < b->tick; });
+  for (const Shot* s : byTick) {
+    if (s->written && !place(s->temp, s->file)) return inputError("cannot write the frame " + s->file);
+  }
+  if (!soundsTemp.empty() && !place(soundsTemp, o.sounds)) return inputError("cannot write the sound list " + o.sounds);
 
   if (!folder.path.empty() && fs::exists(folder.path / kScreenshotName)) {
     std::error_code ec;

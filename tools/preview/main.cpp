@@ -44,11 +44,19 @@ const char* kUsage =
     "  --magic TEXT, --block-version N, --editor-pid N, --block-size N, --engine-arg ARG\n"
     "  --raw FIELD=VALUE       write a 32-bit request field as given (camX, camY, entityCount, ...)\n"
     "Prints 'frame K ready', 'engine waiting', 'engine exit code C'. Exit status: 0 when every frame\n"
-    "came back and the engine ended with 0; 3 when the engine ended early; 1 on a usage or file error.\n";
+    "came back and the engine ended with 0; 3 when the engine ended early; 1 on a file error; 2 on a\n"
+    "wrong command line.\n";
 
 [[noreturn]] void usageError(const std::string& message) {
   std::fprintf(stderr, "torva-preview: %s\n%s", message.c_str(), kUsage);
-  std::exit(1);
+  std::exit(2);
+}
+
+// A file that cannot be read or written, or a block or process that cannot be made; returned
+// from main, so the block and the processes made so far are ended.
+int fileError(const std::string& message) {
+  std::fprintf(stderr, "torva-preview: %s\n", message.c_str());
+  return 1;
 }
 
 uint32_t parseNumber(const std::string& text, const std::string& option) {
@@ -147,7 +155,7 @@ int main(int argc, char** argv) {
     } else if (a == "--engine") enginePath = value();
     else if (a == "--level") {
       const std::string path = value();
-      if (!readLevelFile(path, request, error)) usageError(error);
+      if (!readLevelFile(path, request, error)) return fileError(error);
     } else if (a == "--cam") {
       const auto v = parseList(value(), 3, a);
       request.camX = v[0], request.camY = v[1], request.camAngle = v[2];
@@ -156,6 +164,7 @@ int main(int argc, char** argv) {
     else if (a == "--cell") {
       const auto v = parseList(value(), 3, a);
       if (v[0] > 31 || v[1] > 31) usageError("--cell: x and y must be 0 to 31");
+      if (v[2] > 255) usageError("--cell: a cell is one byte, 0 to 255");
       request.mapCells[v[0] + v[1] * 32] = static_cast<uint8_t>(v[2]);
     } else if (a == "--entity") {
       const auto v = parseList(value(), 5, a);
@@ -177,7 +186,7 @@ int main(int argc, char** argv) {
     else if (a == "--fade") request.fadeLevel = parseNumber(value(), a);
     else if (a == "--texture-pack") {
       const std::string path = value();
-      if (!readTexturePack(path, textures, error)) usageError(error);
+      if (!readTexturePack(path, textures, error)) return fileError(error);
       haveTextures = true;
     } else if (a == "--texture-fill") {
       const auto v = parseList(value(), 2, a);
@@ -224,10 +233,10 @@ int main(int argc, char** argv) {
   if (name.empty()) name = "torva-preview-" + std::to_string(currentProcessId());
 
   SharedBlock shared;
-  if (!shared.create(name, blockSize, error)) usageError(error);
+  if (!shared.create(name, blockSize, error)) return fileError(error);
   PreviewBlock& block = *shared.block();
   ChildProcess standInEditor;
-  if (standIn && !standInEditor.start(selfPath(argv[0]), "--stand-in-editor-process", error)) usageError(error);
+  if (standIn && !standInEditor.start(selfPath(argv[0]), "--stand-in-editor-process", error)) return fileError(error);
   const uint32_t pid = haveEditorPid ? editorPid : standIn ? standInEditor.id() : currentProcessId();
   // Only the header words: a short block (--block-size) holds nothing more.
   if (blockSize >= offsetof(PreviewBlock, camX)) {
@@ -238,7 +247,7 @@ int main(int argc, char** argv) {
   }
 
   ChildProcess engine;
-  if (!engine.start(enginePath, haveEngineArg ? engineArg : "--preview:" + name, error)) usageError(error);
+  if (!engine.start(enginePath, haveEngineArg ? engineArg : "--preview:" + name, error)) return fileError(error);
   std::printf("engine started (process %u)\n", engine.id());
   std::fflush(stdout);
   const bool fullBlock = blockSize >= kPreviewBlockSize;
@@ -289,21 +298,25 @@ int main(int argc, char** argv) {
     std::printf("frames per second with unchanged textures: %.1f\n",
                 benchCount * 1e6 / static_cast<double>(benchEnd - benchStart));
   }
+  // A picture that cannot be written still ends the session as asked, then exits 1.
+  bool written = true;
   if (!outPath.empty()) {
-    if (!writePng(outPath, block.frame, error)) usageError(error);
-    std::printf("frame written to %s\n", outPath.c_str());
+    written = writePng(outPath, block.frame, error);
+    if (written) std::printf("frame written to %s\n", outPath.c_str());
+    else std::fprintf(stderr, "torva-preview: %s\n", error.c_str());
   }
 
   if (endMode == "quit") storeState(block, QuitRequested);
   else if (endMode == "editor-exit") standInEditor.kill();
   else {   // none: the engine keeps waiting and ends when this process ends
     engine.detach();
-    return 0;
+    return written ? 0 : 1;
   }
   if (!engine.waitExit(timeoutMs)) {
     std::printf("engine still running %u ms after the end was asked\n", timeoutMs);
     engine.kill();
     return finish(engine, true);
   }
-  return finish(engine, false);
+  const int code = finish(engine, false);
+  return written ? code : 1;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -36,7 +37,12 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     error = path + ": cannot open the file";
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {   // a folder opens, but reading it throws
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    error = path + ": cannot read the file";
+    return false;
+  }
   return true;
 }
 
@@ -45,6 +51,19 @@ std::string fieldError(const std::string& path, const std::string& field, uint64
   return path + ": " + field + " is " + std::to_string(value) + ", " + rule;
 }
 }  // namespace
+
+bool checkBlockName(const std::string& name, std::string& error) {
+  const char* rule = nullptr;
+  if (name.empty()) rule = "must not be empty";
+  else if (name.size() > kMaxBlockName) rule = "must be at most 248 characters";
+  else if (name.find('"') != std::string::npos) rule = "must hold no '\"'";
+#ifndef _WIN32
+  else if (name.find('/') != std::string::npos) rule = "must hold no '/'";
+#endif
+  if (rule == nullptr) return true;
+  error = "the block name \"" + name + "\" " + rule;
+  return false;
+}
 
 void initBlock(PreviewBlock& block, uint32_t editorProcessId) {
   std::memcpy(block.magic, "TVPV", 4);
@@ -176,10 +195,32 @@ bool writePng(const std::string& path, const uint32_t* frame, std::string& error
     rgb[3 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
     rgb[3 * i + 2] = static_cast<uint8_t>(frame[i]);
   }
-  if (stbi_write_png(path.c_str(), kFrameWidth, kFrameHeight, 3, rgb.data(), kFrameWidth * 3) == 0) {
-    error = path + ": cannot write the PNG file";
+  // Written whole under a temporary name and moved over the destination, so a failure leaves
+  // no half-written picture.
+  std::vector<char> png;
+  const auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<char>*>(context);
+    out->insert(out->end(), static_cast<char*>(data), static_cast<char*>(data) + size);
+  };
+  error = path + ": cannot write the PNG file";
+  if (stbi_write_png_to_func(append, &png, kFrameWidth, kFrameHeight, 3, rgb.data(), kFrameWidth * 3) == 0) return false;
+  const std::string temp = path + ".tmp";
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(png.data(), static_cast<std::streamsize>(png.size()));
+      out.close();
+      ok = !out.fail();
+    }
+  }
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
     return false;
   }
+  error.clear();
   return true;
 }
 
