@@ -72,16 +72,21 @@ open("out.bin", "wb").write(b"previous")
 for args, want, text in ((["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
                          (["13=notpng.png"], 1, "notpng.png: not a readable image"),
                          (["13=missing.png"], 1, "missing.png"),
-                         (["16=art/key.png"], 1, "slot \"16\" must be a number 0..15"),
-                         (["key=art/key.png"], 1, "slot \"key\" must be a number 0..15"),
-                         (["art/key.png"], 1, "give an image as SLOT=FILE.png"),
-                         (["6=art/key.png", "6=art/ammo.png"], 1, "slot 6 is given twice"),
-                         (["13=art/key.png", "--count", "5"], 1, "--count 5 leaves out slot 13"),
+                         (["16=art/key.png"], 2, "slot \"16\" must be a number 0..15"),
+                         (["key=art/key.png"], 2, "slot \"key\" must be a number 0..15"),
+                         (["art/key.png"], 2, "give an image as SLOT=FILE.png"),
+                         (["6=art/key.png", "6=art/ammo.png"], 2, "slot 6 is given twice"),
+                         (["13=art/key.png", "--count", "5"], 2, "--count 5 leaves out slot 13"),
                          (["--count", "17"], 2, ""),
-                         ([], 1, "no images given")):
+                         ([], 2, "no images given")):
     code, msg = run("torva-pack", "build", *args, "-o", "out.bin")
     check(code == want and text in msg and open("out.bin", "rb").read() == b"previous",
           "build %s: exit %d %r, expected %d %r, output untouched" % (args, code, msg, want, text))
+os.makedirs("baddir")
+png("baddir/99-x.png", 128, 128, lambda x, y: (1, 2, 3, 255))
+code, msg = run("torva-pack", "build", "--dir", "baddir", "-o", "out.bin")
+check(code == 1 and "baddir/99-x.png: slot \"99\"" in msg and open("out.bin", "rb").read() == b"previous",
+      "a file in --dir with no slot 0..15: exit 1 naming it: %r" % msg)
 check(not [f for f in os.listdir(".") if f.startswith(".out.bin")], "no temporary files are left behind")
 for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["build"], 2), (["unpack", "x"], 2)):
     check(run("torva-pack", *args)[0] == want, "torva-pack %s: exit %d" % (args, want))

@@ -21,6 +21,11 @@ using toolio::InputError;
 
 namespace {
 
+// A wrong command line (exit 2): a SLOT=FILE argument or --count that cannot be right.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 constexpr uint32_t kPackHeader = 8;
 constexpr uint32_t kImageBytes = kTexels * 4;
 
@@ -107,14 +112,18 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   }
   for (const std::string& arg : images) {
     size_t eq = arg.find('=');
-    if (eq == std::string::npos) throw InputError(arg + ": give an image as SLOT=FILE.png");
-    give(slotOf(arg.substr(0, eq), arg), arg.substr(eq + 1), arg);
+    if (eq == std::string::npos) throw UsageError(arg + ": give an image as SLOT=FILE.png");
+    try {
+      give(slotOf(arg.substr(0, eq), arg), arg.substr(eq + 1), arg);
+    } catch (const InputError& e) {
+      throw UsageError(e.what());
+    }
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
   if (count == 0) count = highest + 1;
-  if (count < 1) throw InputError("no images given (SLOT=FILE.png or --dir) and no --count");
+  if (count < 1) throw UsageError("no images given (SLOT=FILE.png or --dir) and no --count");
   if (count <= highest) {
-    throw InputError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
+    throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
   enginetools::freshEngine();
   buildTextures();   // the slots not given keep the generated images
@@ -231,6 +240,9 @@ int main(int argc, char** argv) {
     if (*build) return cmdBuild(images, dir, count, out);
     if (*extract) return cmdExtract(extractPack, extractDir);
     if (*info) return cmdInfo(infoPack);
+  } catch (const UsageError& e) {
+    std::cerr << e.what() << "\nRun with --help for more information.\n";
+    return 2;
   } catch (const InputError& e) {
     std::cerr << e.what() << "\n";
     return 1;
