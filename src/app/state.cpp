@@ -24,6 +24,8 @@ void resetGameState() {
   ceilingColor = 0x383838;
   floorColor = 0x222222;
   for (Color& pixel : framebuffer) pixel = 0;
+  for (int32_t i = 0; i < 512; ++i) sinTable[i] = cosTable[i] = 0;   // zero until buildTables
+  for (int32_t k = 0; k < kFrameWidth; ++k) rayAngleOffset[k] = rayCosine[k] = 0;
   resetWorldState();
   resetRenderState();
   resetGameplayState();

@@ -41,4 +41,8 @@ void stopCutscene() {
   platformPlaySound(nullptr, 0);
 }
 
-void resetCutsceneState() { cutscene = CutsceneState{}; }
+void resetCutsceneState() {
+  cutscene = CutsceneState{};
+  for (char& c : soundPath) c = '\0';
+  for (char& c : captionLine) c = '\0';
+}

@@ -1,4 +1,5 @@
-// The renderer's per-frame records: the per-column depth and glass arrays and the sprite order.
+// The renderer's per-frame records (the per-column depth and glass arrays, the sprite order) and
+// the reset of every renderer record.
 #include "render/render.h"
 
 int32_t wallDepth[kFrameWidth];
@@ -21,4 +22,10 @@ void resetRenderState() {
     glassSide[i] = 0;
   }
   for (int32_t& index : spriteOrder) index = 0;
+  // Empty until buildTextures and the texture pack fill them.
+  for (auto& slot : textureBank.slots) {
+    for (Color& texel : slot) texel = 0;
+  }
+  for (Color& texel : portalTexture) texel = 0;
+  for (uint8_t& byte : texturePackStaging) byte = 0;
 }

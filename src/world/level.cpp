@@ -536,8 +536,8 @@ void resetWorldState() {
   portalCount = 0;
   eventCount = 0;
   textCount = 0;
-  levelLoadError[0] = '\0';
-  liveLevelName[0] = '\0';
+  for (char& c : levelLoadError) c = '\0';
+  for (char& c : liveLevelName) c = '\0';
   staging = LevelStaging{};
   transitionState = Idle;
   fadeStep = 0;

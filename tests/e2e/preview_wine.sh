@@ -24,16 +24,22 @@ expect() {   # expect EXIT-CODE WHAT ARGS...
 expect 2 "no mapping of that name" --engine-arg --preview:no-such-block
 expect 2 "empty name" --engine-arg --preview:
 expect 2 "magic" --magic TVPW
+expect 2 "version 0" --block-version 0
 expect 2 "version 2" --block-version 2
 expect 2 "editor process id 0" --editor-pid 0
 expect 2 "no such editor process" --editor-pid 99999
 # Wine rounds a mapping up to whole pages (Windows does not): a block a page short is refused.
 expect 2 "a mapping smaller than the block" --block-size 1350000
 expect 2 "camX 2048" --cam 2048,100,0
+expect 2 "negative camX" --raw camX=-1
+expect 2 "camY 2048" --cam 100,2048,0
 expect 2 "negative camY" --raw camY=-1
 expect 2 "entityCount 33" --entity-count 33
 expect 2 "a cell of 16" --cell 0,0,16
+expect 2 "sprite 16" --entity-count 1 --entity 0,100,100,16,0
+expect 2 "entity x 2048" --entity-count 1 --entity 0,2048,100,1,0
 expect 2 "entity y 2048" --entity-count 1 --entity 0,100,2048,1,0
+expect 2 "scale above 16.0" --entity-count 1 --entity 0,100,100,1,0x100001
 expect 2 "fade 17 with the overlay" --overlay --fade 17
 expect 0 "limits accepted" --cam 2047,2047,513 --entity-count 2 --entity 2,5000,5000,99,0 --fade 99
 

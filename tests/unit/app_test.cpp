@@ -1,9 +1,17 @@
 // The command line, the tables and fixed point, the main loop on the headless clock.
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
+#include "cutscene/cutscene.h"
+#include "game/game.h"
+#include "preview/preview.h"
+#include "render/render.h"
 #include "test_support.h"
+#include "world/world.h"
 
 namespace {
 
@@ -104,6 +112,81 @@ TEST(FixedPoint, MultipliesFloor) {
   EXPECT_EQ(-1 >> 6, -1);   // the cell of position -1 is -1, outside the grid
 }
 
+// ---- Start values ------------------------------------------------------------------------
+
+// One record as raw bytes: scribbled over, then compared with its start value.
+struct RecordBytes {
+  const char* name;
+  void* data;
+  size_t size;
+};
+
+template <typename T>
+RecordBytes bytesOf(const char* name, T& record) {
+  static_assert(std::has_unique_object_representations_v<std::remove_all_extents_t<T>> ||
+                std::is_enum_v<T>, "padding would make the byte comparison meaningless");
+  return {name, &record, sizeof record};
+}
+
+TEST(GameState, ResetPutsEveryRecordBack) {
+  const RecordBytes records[] = {
+      bytesOf("shell", shell), bytesOf("frameClock", frameClock),
+      bytesOf("playerPose", playerPose), bytesOf("playerStats", playerStats),
+      bytesOf("busy", busy), bytesOf("ceilingColor", ceilingColor),
+      bytesOf("floorColor", floorColor), bytesOf("framebuffer", framebuffer),
+      bytesOf("sinTable", sinTable), bytesOf("cosTable", cosTable),
+      bytesOf("rayAngleOffset", rayAngleOffset), bytesOf("rayCosine", rayCosine),
+      bytesOf("mapGrid", mapGrid), bytesOf("entities", entities), bytesOf("portals", portals),
+      bytesOf("scriptEvents", scriptEvents), bytesOf("textRecords", textRecords),
+      bytesOf("entityCount", entityCount), bytesOf("portalCount", portalCount),
+      bytesOf("eventCount", eventCount), bytesOf("textCount", textCount),
+      bytesOf("levelLoadError", levelLoadError), bytesOf("liveLevelName", liveLevelName),
+      bytesOf("transitionState", transitionState), bytesOf("fadeStep", fadeStep),
+      bytesOf("pendingLevelName", pendingLevelName), bytesOf("pendingX", pendingX),
+      bytesOf("pendingY", pendingY), bytesOf("pendingAngle", pendingAngle),
+      bytesOf("lastTriggerCell", lastTriggerCell), bytesOf("loadErrorTimer", loadErrorTimer),
+      bytesOf("textureBank", textureBank), bytesOf("portalTexture", portalTexture),
+      bytesOf("texturePackStaging", texturePackStaging), bytesOf("wallDepth", wallDepth),
+      bytesOf("glassDepth", glassDepth), bytesOf("glassTop", glassTop),
+      bytesOf("glassBottom", glassBottom), bytesOf("glassHeight", glassHeight),
+      bytesOf("glassColumn", glassColumn), bytesOf("glassSide", glassSide),
+      bytesOf("spriteOrder", spriteOrder), bytesOf("inputState", inputState),
+      bytesOf("entityRuntime", entityRuntime), bytesOf("cutscene", cutscene),
+      bytesOf("soundPath", soundPath), bytesOf("captionLine", captionLine),
+      bytesOf("lastTextureRevision", lastTextureRevision),
+  };
+  // The start values: the member initialisers, zero for everything else.
+  ShellRecord shellStart;
+  FrameClock clockStart;
+  PlayerPose poseStart;
+  PlayerStats statsStart;
+  InputState inputStart;
+  CutsceneState cutsceneStart;
+  const uint32_t busyStart = 0, ceilingStart = 0x383838, floorStart = 0x222222;
+  const int32_t noCell = -1;
+  const uint32_t noRevision = 0xFFFFFFFFu;
+  const std::pair<const char*, const void*> starts[] = {
+      {"shell", &shellStart}, {"frameClock", &clockStart}, {"playerPose", &poseStart},
+      {"playerStats", &statsStart}, {"busy", &busyStart}, {"ceilingColor", &ceilingStart},
+      {"floorColor", &floorStart}, {"inputState", &inputStart}, {"cutscene", &cutsceneStart},
+      {"lastTriggerCell", &noCell}, {"lastTextureRevision", &noRevision},
+  };
+
+  for (const RecordBytes& r : records) std::memset(r.data, 0xA5, r.size);
+  resetGameState();
+  for (const RecordBytes& r : records) {
+    std::vector<uint8_t> expected(r.size, 0);
+    for (const auto& [name, start] : starts) {
+      if (std::strcmp(name, r.name) == 0) std::memcpy(expected.data(), start, r.size);
+    }
+    EXPECT_EQ(std::memcmp(r.data, expected.data(), r.size), 0) << r.name << " is not back at its start value";
+  }
+  EXPECT_EQ(playerPose.posX, 160);
+  EXPECT_EQ(playerStats.ammo, 50);
+  EXPECT_EQ(frameClock.displayedFps, 60u);
+  EXPECT_EQ(shell.running, 1u);
+}
+
 // ---- The main loop on the virtual clock ---------------------------------------------------
 
 class MainLoopTest : public EngineTest {
@@ -139,6 +222,7 @@ TEST_F(MainLoopTest, SlowFramesRunOnePerPassWithoutCatchUp) {
   for (size_t i = 1; i < 6; ++i) {
     EXPECT_EQ(headlessState.presentTicks[i] - headlessState.presentTicks[i - 1], 40u) << i;
   }
+  EXPECT_EQ(headlessState.sleepCount, 16u);   // only the wait before the first frame
 }
 
 TEST_F(MainLoopTest, TickCounterWraps) {
@@ -184,6 +268,19 @@ TEST_F(MainLoopTest, FramesPerSecondCountedOverOneSecond) {
   // Frames end at 16, 32, ... ms after start-up; the 63rd, at 1008 ms, is the first at least
   // 1000 ms after the window of the count began, and it counts itself.
   EXPECT_EQ(frameClock.displayedFps, 63u);
+}
+
+// The new count window starts at a second reading of the clock, taken after the first.
+TEST_F(MainLoopTest, FramesPerSecondWindowRestartsAtAFreshReading) {
+  initGame();
+  headlessState.now = 5000;
+  frameClock.fpsWindowStart = 4000;
+  frameClock.frameCount = 41;
+  headlessState.tickReadCostMs = 7;
+  frameTick();
+  EXPECT_EQ(frameClock.displayedFps, 42u);
+  EXPECT_EQ(frameClock.frameCount, 0u);
+  EXPECT_EQ(frameClock.fpsWindowStart, 5007u);
 }
 
 }  // namespace

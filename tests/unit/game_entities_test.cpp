@@ -130,6 +130,22 @@ TEST_F(EntitiesTest, EnemyChasesWithinRangeAndHasADeadZone) {
   EXPECT_EQ(entityRuntime.aiState[boxed], Chasing);
 }
 
+TEST_F(EntitiesTest, RangeDeadZoneAndReachBoundaries) {
+  place(800, 800);
+  const int32_t atRange = addEnemy(800, 800 + 384);   // d2 = 384 * 384: chases
+  const int32_t past = addEnemy(800 + 17, 800 + 16);  // steps on x only
+  const int32_t atReach = addEnemy(800 - 48, 800);    // d2 = 2304: the count starts
+  const int32_t outside = addEnemy(800, 800 - 49);    // d2 = 2401: not yet
+  frame();
+  EXPECT_EQ(entities[atRange].y, 800 + 382);
+  EXPECT_EQ(entityRuntime.aiState[atRange], Chasing);
+  EXPECT_EQ(entities[past].x, 800 + 15);
+  EXPECT_EQ(entities[past].y, 800 + 16);
+  EXPECT_EQ(entityRuntime.timer[atReach], 1);
+  EXPECT_EQ(entityRuntime.timer[outside], 0) << "the distance before the step counts";
+  EXPECT_EQ(entityRuntime.timer[atRange], 0);
+}
+
 TEST_F(EntitiesTest, EnemySolidCellsAndWideSteps) {
   struct { int32_t cell; bool passes; } cases[] = {
       {Empty, true}, {DoorOpen, true}, {DoorClosed, false}, {Glass, false},
@@ -154,6 +170,21 @@ TEST_F(EntitiesTest, EnemySolidCellsAndWideSteps) {
   const int32_t i = addEntity(13 * 64 + 8, 12 * 64 + 32, 13, 0x0A500001);
   frame();
   EXPECT_EQ(entities[i].x, 13 * 64 + 8 - 80) << "over the wall in cell 12";
+}
+
+TEST_F(EntitiesTest, TheYStepIsTestedFromTheXJustTaken) {
+  // From (769, 831) the x step to 767 enters column 11; the y step to 833 is then tested in
+  // row 13 of column 11, not of column 12.
+  struct { int32_t wallX; int32_t y; } cases[] = {{11, 831}, {12, 833}};
+  for (const auto& c : cases) {
+    clearLevel();
+    setCell(c.wallX, 13, 2);
+    place(9 * 64 + 32, 15 * 64 + 32);
+    const int32_t i = addEnemy(769, 831);
+    frame();
+    EXPECT_EQ(entities[i].x, 767) << "wall in column " << c.wallX;
+    EXPECT_EQ(entities[i].y, c.y) << "wall in column " << c.wallX;
+  }
 }
 
 TEST_F(EntitiesTest, AttackRhythm) {

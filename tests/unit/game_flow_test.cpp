@@ -131,6 +131,25 @@ TEST_F(FlowTest, CutsceneStartStepAndSkip) {
   EXPECT_EQ(playerPose.posX, 358);
 }
 
+TEST_F(FlowTest, TheCutsceneCameraOnAPortalCellDoesNotFireIt) {
+  setCell(6, 5, PortalCell);
+  portal(0, 6, 5, "missing.dat", 0);   // would load at once, and fail
+  place(352, 352, 0);
+  scriptEvents[0] = ScriptEvent{0, MoveCamera, 0, 6 * 64 + 32, 352, 2};
+  scriptEvents[1] = ScriptEvent{100, End, 0, 0, 0, 0};
+  eventCount = 2;
+  frame({kVkC});
+  frames(5);
+  ASSERT_EQ(cutscene.active, 1u);
+  ASSERT_EQ(playerPose.posX >> 6, 6) << "the camera stands on the portal cell";
+  EXPECT_EQ(lastTriggerCell, 5 * 32 + 5) << "left by the start, not moved with the camera";
+  EXPECT_EQ(loadErrorTimer, 0);
+  frame({kVkTab});
+  EXPECT_EQ(cutscene.active, 0u);
+  EXPECT_EQ(loadErrorTimer, 0) << "nor in the tick of the skip";
+  EXPECT_EQ(transitionState, Idle);
+}
+
 TEST_F(FlowTest, AutostartWaitsForTheFadeToEnd) {
   scriptEvents[0] = ScriptEvent{0, Wait, 0, 100, 0, 0};
   scriptEvents[1] = ScriptEvent{100, End, 0, 0, 0, 0};

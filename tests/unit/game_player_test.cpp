@@ -48,6 +48,20 @@ TEST_F(PlayerTest, TurningWrapsAndOppositeTurnsCancel) {
   EXPECT_EQ(playerPose.angle, 6);
 }
 
+TEST_F(PlayerTest, TurningComesBeforeUseAndMovement) {
+  // Turning right from angle 0 to 4 moves the use probe (60 units ahead) from 382 to 384 on y,
+  // into row 6, and shortens the walking step on x from 3 to 2.
+  setCell(6, 5, DoorClosed);
+  setCell(6, 6, DoorClosed);
+  place(352, 382, 0);
+  frame({kVkE, kVkRight, kVkW});
+  EXPECT_EQ(cellAt(6, 6), DoorOpen) << "the door at the turned heading";
+  EXPECT_EQ(cellAt(6, 5), DoorClosed);
+  EXPECT_EQ(playerPose.angle, 4);
+  EXPECT_EQ(playerPose.posX, 354);
+  EXPECT_EQ(playerPose.posY, 382);
+}
+
 struct StopCase {
   int32_t angle;
   bool run;
@@ -110,6 +124,20 @@ TEST_F(PlayerTest, OnlyTheLeadingEdgeIsProbed) {
   place(6 * 64 - 17, 6 * 64 - 10, 0);
   frame({kVkW});
   EXPECT_EQ(playerPose.posX, 6 * 64 - 14);
+}
+
+TEST_F(PlayerTest, TheYProbeUsesTheXJustTaken) {
+  // A diagonal step from (383, 366) at angle 64 crosses into column 6 on x; the y probe at
+  // 384 then looks in row 6 of the new column, not the old one.
+  struct { int32_t wallX; int32_t y; } cases[] = {{6, 366}, {5, 368}};
+  for (const auto& c : cases) {
+    clearLevel();
+    setCell(c.wallX, 6, 2);
+    place(383, 366, 64);
+    frame({kVkW});
+    EXPECT_EQ(playerPose.posX, 385) << "wall in column " << c.wallX;
+    EXPECT_EQ(playerPose.posY, c.y) << "wall in column " << c.wallX;
+  }
 }
 
 TEST_F(PlayerTest, OutsideTheGridIsAWall) {

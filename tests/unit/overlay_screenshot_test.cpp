@@ -17,7 +17,10 @@
 #endif
 
 #include "app/app.h"
+#include "game/game.h"
+#include "render/render.h"
 #include "test_support.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +95,36 @@ class ScreenshotTest : public EngineTest {
     return names;
   }
 };
+
+// F12 in the middle of a portal fade: the file holds the view and the HUD, the window the same
+// frame darkened by the transition, which comes after the screenshot in the frame.
+TEST_F(ScreenshotTest, TakenInTheFrameBeforeTheTransitionDarkens) {
+  buildTextures();
+  buildBuiltinLevel();
+  startTransition("nowhere.dat", 2, 2, 0, 1);
+  headlessState.windowHandle = 0x1234;
+  shell.windowHandle = headlessState.windowHandle;
+  for (int frame = 0; frame < 4; ++frame) frameTick();
+  ASSERT_GT(fadeStep, 0);
+  ASSERT_LT(fadeStep, 16);
+  headlessState.keyDown[kVkF12] = true;
+  frameTick();
+  const std::vector<uint8_t> file = readFile("screenshot.bmp");
+  ASSERT_EQ(file.size(), 307254u);
+  const int32_t k = 16 - fadeStep;
+  bool titleInFile = false;
+  for (int i = 0; i < kFramePixels; ++i) {
+    const uint32_t c = le32(file.data() + 54 + 4 * i);
+    const uint32_t dark = (((c >> 16 & 0xFF) * k >> 4) << 16) | (((c >> 8 & 0xFF) * k >> 4) << 8) |
+                          ((c & 0xFF) * k >> 4);
+    if (headlessState.lastFrame[i] != dark) {
+      ADD_FAILURE() << "pixel " << i << ": shown " << headlessState.lastFrame[i] << ", file " << c;
+      break;
+    }
+    if (i / kFrameWidth >= 10 && i / kFrameWidth < 18 && c == 0xFFFF00) titleInFile = true;
+  }
+  EXPECT_TRUE(titleInFile) << "the HUD title is in the file";
+}
 
 TEST_F(ScreenshotTest, WritesTheFrameAndReplacesThePreviousOne) {
   paint(0xA5000000u);   // top bytes set: they are stored unchanged

@@ -11,6 +11,7 @@
 #include <stb_image.h>
 
 #include "preview_client.h"
+#include "preview/preview.h"
 #include "test_support.h"
 
 using torvapreview::Request;
@@ -187,6 +188,39 @@ TEST_F(PreviewClient, RequestLandsInTheBlockAtItsOffsets) {
   EXPECT_EQ(word(2016), 0x010203u);
   EXPECT_EQ(word(2016 + 15 * 65536 + 65532), 0x010203u);
   EXPECT_EQ(word(1050592), 0u);   // the frame is the engine's
+}
+
+// The client refuses a block name the engine could not be given: past 248 characters the
+// engine's argument would be dropped and the game would start instead of the server.
+TEST_F(PreviewClient, BlockNamesTheEngineCannotTakeAreRefused) {
+  const std::string longest(torvapreview::kMaxBlockName, 'n');
+  for (const std::string& name : {longest, longest + "n"}) {
+    headlessState.commandLine = "torva \"--preview:" + name + "\"";
+    parseCommandLine();
+    EXPECT_EQ(isPreviewSwitch(shell.commandArg), name.size() <= torvapreview::kMaxBlockName)
+        << name.size() << " characters";
+  }
+  std::string error;
+  EXPECT_TRUE(torvapreview::checkBlockName(longest, error));
+  EXPECT_TRUE(torvapreview::checkBlockName("Local\\editor block 1", error));
+  const struct {
+    std::string name;
+    const char* rule;
+  } cases[] = {
+      {"", "must not be empty"},
+      {longest + "n", "at most 248 characters"},
+      {"a\"b", "must hold no '\"'"},
+#ifndef _WIN32
+      {"a/b", "must hold no '/'"},
+#endif
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(torvapreview::checkBlockName(c.name, error)) << c.rule;
+    EXPECT_NE(error.find(c.rule), std::string::npos) << error;
+    torvapreview::SharedBlock block;
+    EXPECT_FALSE(block.create(c.name, kPreviewBlockSize, error)) << c.rule;
+    EXPECT_EQ(block.block(), nullptr) << c.rule;
+  }
 }
 
 TEST_F(PreviewClient, PngHoldsTheFrame) {

@@ -260,6 +260,60 @@ TEST_F(PreviewServer, InvalidRequestsExitWithTwoLeavingStateAndFrame) {
   }
 }
 
+// The checks run in a fixed order, each field taken over as soon as it passes: a failing request
+// leaves behind exactly what came before its check (the grid and the entities are copied whole
+// before they are checked), and never the frame or state 2.
+TEST_F(PreviewServer, AFailedCheckLeavesWhatCameBeforeIt) {
+  enum Reached { NoneYet, CamX, Camera, Count, Grid, Entities };
+  const struct {
+    const char* what;
+    void (*change)(Request&);
+    Reached reached;
+  } cases[] = {
+      {"camX", [](Request& r) { r.camX = 2048; }, NoneYet},
+      {"camY", [](Request& r) { r.camY = 2048; }, CamX},
+      {"entityCount", [](Request& r) { r.entityCount = 33; }, Camera},
+      {"a cell", [](Request& r) { r.mapCells[1023] = 16; }, Count},
+      {"the last checked entity", [](Request& r) { r.entities[2].scale = 0x100001; }, Grid},
+      {"fadeLevel", [](Request& r) { r.overlay = 1; r.fadeLevel = 17; std::strcpy(r.caption, "C"); }, Entities},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    // Start values that no request holds.
+    playerPose = PlayerPose{7, 9, 11};
+    ceilingColor = floorColor = 0xABCDEF;
+    entityCount = 5;
+    std::memset(mapGrid.cells, 2, sizeof mapGrid.cells);
+    for (Entity& e : entities) e = Entity{1, 1, 1, 1, 1, 1};
+    cutscene.captionIndex = -1;
+    cutscene.screenFade = 3;
+    textCount = 0;
+    for (Color& p : framebuffer) p = kSentinel;
+    Request r = sceneRequest();
+    r.textureRevision = 9;
+    r.textures = patternTextures(3);
+    c.change(r);
+    torvapreview::writeRequest(*block, r);
+
+    EXPECT_FALSE(servePreviewRequest(block)) << c.what;
+    EXPECT_EQ(playerPose.posX, c.reached >= CamX ? static_cast<int32_t>(r.camX) : 7) << c.what;
+    EXPECT_EQ(playerPose.posY, c.reached >= Camera ? static_cast<int32_t>(r.camY) : 9) << c.what;
+    EXPECT_EQ(playerPose.angle, c.reached >= Camera ? static_cast<int32_t>(r.camAngle) : 11) << c.what;
+    EXPECT_EQ(ceilingColor, c.reached >= Camera ? r.ceilingColor : 0xABCDEFu) << c.what;
+    EXPECT_EQ(entityCount, c.reached >= Count ? static_cast<int32_t>(r.entityCount) : 5) << c.what;
+    EXPECT_EQ(mapGrid.cells[1023], c.reached >= Count ? r.mapCells[1023] : 2) << c.what;
+    EXPECT_EQ(entities[31].x, c.reached >= Grid ? r.entities[31].x : 1) << c.what;
+    EXPECT_EQ(entities[2].scale, c.reached >= Grid ? r.entities[2].scale : 1) << c.what;
+    EXPECT_EQ(lastTextureRevision, c.reached >= Entities ? 9u : 0xFFFFFFFFu) << c.what;
+    EXPECT_EQ(framebuffer[120 * kFrameWidth] != kSentinel, c.reached >= Entities) << c.what << ": the view";
+    EXPECT_EQ(cutscene.captionIndex, c.reached >= Entities ? 0 : -1) << c.what;
+    EXPECT_EQ(textCount, c.reached >= Entities ? 1 : 0) << c.what;
+    EXPECT_EQ(cutscene.screenFade, 3) << c.what << ": a refused fade level is not taken";
+    EXPECT_EQ(state(), static_cast<uint32_t>(RenderRequested)) << c.what;
+    EXPECT_TRUE(frameUntouched()) << c.what;
+  }
+}
+
 TEST_F(PreviewServer, BoundaryRequestsAreServed) {
   const RequestCase cases[] = {
       {"camX and camY 2047", [](Request& r) { r.camX = 2047; r.camY = 2047; }},

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render_model.h"
 #include "render_support.h"
 
 #if !defined(_WIN32) && __has_include(<stb/stb_image_write.h>)
@@ -35,9 +36,14 @@ void writePngIfAsked(const char* name) {
 #endif
 }
 
+// The checksum, and the same frame from the plain model of the drawing.
 void expectFrame(const char* name, uint32_t checksum) {
   writePngIfAsked(name);
   EXPECT_EQ(frameChecksum(), checksum) << name << ": 0x" << std::hex << frameChecksum();
+  model::castWalls();
+  int32_t differing = 0;
+  for (int32_t i = 0; i < kFramePixels; ++i) differing += framebuffer[i] != model::frame[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0) << name << ": pixels unlike the model";
 }
 
 TEST_F(RenderTest, GoldenBuiltinStart) {

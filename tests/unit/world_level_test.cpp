@@ -209,6 +209,15 @@ std::vector<RuleCase> ruleCases() {
        "event 1: End is not the last event"},
       {"Wait length", [](LevelFile& f, bool b) { f.events[3].param0 = b ? 3601 : 3600; },
        "event 3: Wait param0 3601 is more than 3600"},
+      // Every argument bound is unsigned: a negative argument fails it.
+      {"Wait negative", [](LevelFile& f, bool b) { f.events[3].param0 = b ? 0xFFFFFFFFu : 0; },
+       "event 3: Wait param0 4294967295 is more than 3600"},
+      {"MoveCamera negative x",
+       [](LevelFile& f, bool b) { f.events[2].param0 = b ? 0xFFFFFFC0u : 64; },
+       "event 2: MoveCamera param0 4294967232 is not below 2048"},
+      {"ShowCaption negative text",
+       [](LevelFile& f, bool b) { f.events[0].param0 = b ? 0x80000000u : 0; },
+       "event 0: ShowCaption param0 2147483648 is not below textCount 2"},
       {"MoveCamera x",
        [](LevelFile& f, bool b) { f.cell(31, 3) = 0; f.events[2].param0 = b ? 2048 : 2047; },
        "event 2: MoveCamera param0 2048 is not below 2048"},
@@ -289,8 +298,13 @@ std::vector<RuleCase> ruleCases() {
        "entity 0: x -1 is not 0..2047"},
       {"entity y", [](LevelFile& f, bool b) { f.entities[1].y = b ? 2048 : 2047; },
        "entity 1: y 2048 is not 0..2047"},
+      {"entity y low", [](LevelFile& f, bool b) { f.entities[1].y = b ? INT32_MIN : 0; },
+       "entity 1: y -2147483648 is not 0..2047"},
       {"entity sprite", [](LevelFile& f, bool b) { f.entities[0].sprite = b ? 16 : 15; },
        "entity 0: sprite 16 is more than 15"},
+      {"entity sprite unsigned",
+       [](LevelFile& f, bool b) { f.entities[0].sprite = b ? 0x80000000u : 0; },
+       "entity 0: sprite 2147483648 is more than 15"},
       {"entity scale high",
        [](LevelFile& f, bool b) { f.entities[0].scale = b ? 0x100001 : 0x100000; },
        "entity 0: scale 1048577 is not 0..1048576 (16.0)"},
@@ -530,6 +544,15 @@ TEST_F(LevelLoad, AcceptedValues) {
   EXPECT_TRUE(loadFile(f)) << levelLoadError;
   EXPECT_EQ(eventCount, 0);
   EXPECT_EQ(cutscene.autostartPending, 1u);
+
+  // Fields the loader does not read: the header's reserved bytes, distSq, the portal's last byte.
+  f.entities[0].distSq = 0xFFFFFFFFu;
+  f.portals[0].reserved = 0xFF;
+  std::vector<uint8_t> bytes = f.bytes();
+  for (size_t i = 34; i < 38; ++i) bytes[i] = 0xFF;
+  writeFile(scratch_ / "unread.dat", bytes);
+  EXPECT_TRUE(loadLevel((scratch_ / "unread.dat").string().c_str(), -1, -1, 0)) << levelLoadError;
+  EXPECT_EQ(entities[0].distSq, 0xFFFFFFFFu);
 }
 
 TEST_F(LevelLoad, StartOnAPortalCellWaitsForAnArrival) {
@@ -622,6 +645,19 @@ TEST_F(LevelLoad, PathResolution) {
   // "assets" without a separator after it gets the prefix.
   EXPECT_FALSE(loadLevel("assets.dat", -1, -1, 0));
   EXPECT_STREQ(levelLoadError, "open: cannot open \"assets\\assets.dat\"");
+#ifndef _WIN32
+  // A drive (second character ':') and a leading '\' are used as they are, without the prefix.
+  f.ceilingColor = 0x787878;
+  writeFile(scratch_ / "x:drive.dat", f.bytes());
+  EXPECT_TRUE(loadLevel("x:drive.dat", -1, -1, 0)) << levelLoadError;
+  EXPECT_EQ(ceilingColor, 0x787878u);
+  f.ceilingColor = 0x797979;
+  writeFile(scratch_ / "rooted.dat", f.bytes());
+  std::string rooted = (scratch_ / "rooted.dat").string();
+  std::replace(rooted.begin(), rooted.end(), '/', '\\');
+  EXPECT_TRUE(loadLevel(rooted.c_str(), -1, -1, 0)) << levelLoadError;
+  EXPECT_EQ(ceilingColor, 0x797979u);
+#endif
 }
 
 #ifndef _WIN32

@@ -1,4 +1,6 @@
 // Doors, the look prompt, portals by use and by walking in, and the transition timeline.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,72 @@ TEST_F(Transition, TimelineWithFade) {
   for (const FrameRecord& r : frames) EXPECT_FALSE(r.messageShown);
   EXPECT_EQ(playerPose.posX, 3 * 64 + 32);
   EXPECT_EQ(playerPose.angle, 200);
+}
+
+// The same timelines through the real frame routine, read off the presented frames: the
+// darkening lands after everything is drawn, the load runs at the end of frame 15, and the
+// message counts down at the start of each frame.
+class TransitionFrames : public Transition {
+ protected:
+  void SetUp() override {
+    Transition::SetUp();
+    shell.windowHandle = platformOpenWindow(0, kWindowClassName, kWindowTitle);
+  }
+  // Runs frame 1 with the use key down (facing +x from (x, y)) and `count` frames in all.
+  static void play(int32_t x, int32_t y, int32_t count, const std::function<void(int32_t)>& seen) {
+    stand(x, y);
+    for (int32_t frame = 1; frame <= count; ++frame) {
+      std::memset(headlessState.keyDown, 0, sizeof headlessState.keyDown);
+      headlessState.keyDown[kVkE] = frame == 1;
+      frameTick();
+      seen(frame);
+    }
+  }
+  static uint32_t ceilingPixel() { return headlessState.lastFrame[1 * kFrameWidth + 300]; }
+  static uint32_t helpBarPixel() { return headlessState.lastFrame[239 * kFrameWidth]; }
+  // The red "Cannot load destination level", darkened or not, over the floor below it.
+  static bool messageShown() {
+    for (int32_t y = 164; y < 172; ++y) {
+      for (int32_t x = 44; x < 300; ++x) {
+        const uint32_t p = headlessState.lastFrame[y * kFrameWidth + x];
+        if ((p & 0xFFFF) == 0 && (p >> 16) != 0) return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(TransitionFrames, WithFade) {
+  play(3, 6, 32, [](int32_t frame) {
+    const int32_t step = frame <= 15 ? frame + 1 : std::max(31 - frame, 0);
+    const uint32_t ceiling = frame <= 15 ? kColorA : kColorB;
+    EXPECT_EQ(ceilingPixel(), darkened(ceiling, step)) << "frame " << frame;
+    EXPECT_EQ(helpBarPixel(), darkened(0x101010, step)) << "frame " << frame;
+    EXPECT_FALSE(messageShown()) << "frame " << frame;
+  });
+  EXPECT_EQ(transitionState, Idle);
+  EXPECT_EQ(playerPose.angle, 200);
+}
+
+TEST_F(TransitionFrames, FailedLoads) {
+  std::vector<int32_t> shown;
+  play(11, 6, 200, [&shown](int32_t frame) {   // portal 3: fails, with fade
+    const int32_t step = frame <= 15 ? frame + 1 : std::max(31 - frame, 0);
+    EXPECT_EQ(ceilingPixel(), darkened(kColorA, step)) << "frame " << frame;
+    if (messageShown()) shown.push_back(frame);
+  });
+  ASSERT_EQ(shown.size(), 179u);
+  EXPECT_EQ(shown.front(), 16);
+  EXPECT_EQ(shown.back(), 194);
+
+  shown.clear();
+  play(13, 6, 200, [&shown](int32_t frame) {   // portal 4: fails at once
+    EXPECT_EQ(ceilingPixel(), kColorA) << "frame " << frame;
+    if (messageShown()) shown.push_back(frame);
+  });
+  ASSERT_EQ(shown.size(), 180u);
+  EXPECT_EQ(shown.front(), 1);
+  EXPECT_EQ(shown.back(), 180);
 }
 
 TEST_F(Transition, ARunningTransitionBlocksInput) {

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     else if (a == "--cell") {
       const auto v = parseList(value(), 3, a);
       if (v[0] > 31 || v[1] > 31) usageError("--cell: x and y must be 0 to 31");
+      if (v[2] > 255) usageError("--cell: a cell is one byte, 0 to 255");
       request.mapCells[v[0] + v[1] * 32] = static_cast<uint8_t>(v[2]);
     } else if (a == "--entity") {
       const auto v = parseList(value(), 5, a);

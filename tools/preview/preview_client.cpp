@@ -52,6 +52,19 @@ std::string fieldError(const std::string& path, const std::string& field, uint64
 }
 }  // namespace
 
+bool checkBlockName(const std::string& name, std::string& error) {
+  const char* rule = nullptr;
+  if (name.empty()) rule = "must not be empty";
+  else if (name.size() > kMaxBlockName) rule = "must be at most 248 characters";
+  else if (name.find('"') != std::string::npos) rule = "must hold no '\"'";
+#ifndef _WIN32
+  else if (name.find('/') != std::string::npos) rule = "must hold no '/'";
+#endif
+  if (rule == nullptr) return true;
+  error = "the block name \"" + name + "\" " + rule;
+  return false;
+}
+
 void initBlock(PreviewBlock& block, uint32_t editorProcessId) {
   std::memcpy(block.magic, "TVPV", 4);
   putWord(&block.version, kPreviewVersion);

@@ -52,6 +52,13 @@ std::string selfPath(const char* argv0);
 uint64_t nowMicros();
 void sleepMillis(uint32_t ms);
 
+// The engine reads at most 258 characters of its argument, and a double quote ends it: a longer
+// "--preview:NAME" would start the game instead of the server. False, with a message naming the
+// rule, for a NAME the engine cannot be given: empty, over 248 characters, holding '"' (or, on
+// Linux, '/').
+constexpr size_t kMaxBlockName = 248;
+bool checkBlockName(const std::string& name, std::string& error);
+
 // A named shared-memory object created by the editor and mapped read-write. On Linux the object
 // is "/" + name and is unlinked when the block is closed; on Win32 a mapping of the paging file.
 class SharedBlock {

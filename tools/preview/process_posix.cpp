@@ -28,10 +28,7 @@ SharedBlock::~SharedBlock() { close(); }
 
 bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {
   close();
-  if (name.empty() || name.find('/') != std::string::npos) {
-    error = "the block name \"" + name + "\" must be non-empty and hold no '/'";
-    return false;
-  }
+  if (!checkBlockName(name, error)) return false;
   const std::string objectName = "/" + name;
   const int fd = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   if (fd < 0) {

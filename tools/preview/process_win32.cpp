@@ -21,6 +21,7 @@ SharedBlock::~SharedBlock() { close(); }
 
 bool SharedBlock::create(const std::string& name, uint32_t size, std::string& error) {
   close();
+  if (!checkBlockName(name, error)) return false;
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
   if (mapping == nullptr) {
     error = "cannot create the shared block \"" + name + "\" (error " + std::to_string(GetLastError()) + ")";
@@ -58,7 +59,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
-  std::string commandLine = "\"" + program + "\" " + argument;
+  // Quoted, so that a blank inside the argument does not end it.
+  std::string commandLine = "\"" + program + "\" \"" + argument + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};

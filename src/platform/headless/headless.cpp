@@ -16,7 +16,11 @@ void headlessReset() { headlessState.~HeadlessState(); new (&headlessState) Head
 const char* platformCommandLine() { return headlessState.commandLine.c_str(); }
 void platformExit(uint32_t code) { std::exit(static_cast<int>(code)); }
 
-uint32_t platformTicks() { return headlessState.now; }
+uint32_t platformTicks() {
+  const uint32_t now = headlessState.now;
+  headlessState.now += headlessState.tickReadCostMs;
+  return now;
+}
 void platformSleep1() {
   headlessState.now += headlessState.sleepMs;
   ++headlessState.sleepCount;

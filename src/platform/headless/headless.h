@@ -22,6 +22,7 @@ struct HeadlessState {
   uint32_t now = 0;                 // the virtual millisecond clock
   uint32_t sleepMs = 1;             // how far platformSleep1 advances the clock
   uint32_t presentCostMs = 0;       // how far each present advances it (a slow frame)
+  uint32_t tickReadCostMs = 0;      // how far each platformTicks reading advances it
   bool foreground = true;           // whether the game window is the foreground window
   bool keyDown[256] = {};           // indexed by virtual-key code
   std::vector<HeadlessMessage> messages;   // drained by platformDrainMessages, in order

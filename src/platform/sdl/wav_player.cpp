@@ -50,7 +50,7 @@ struct Player {
   uint64_t generation = 0;        // advanced by every play and stop; a stale load is dropped
   bool audioTried = false;        // the device is opened once; a failure means silence for good
   SDL_AudioDeviceID device = 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec deviceFormat{};
   Sound* current = nullptr;
   // Sounds taken off the device by a play or a stop: the worker frees them, since releasing
   // minutes of samples takes milliseconds the frame does not have.
@@ -60,7 +60,7 @@ struct Player {
 Player& player = *new Player;
 
 void audioCallback(void*, Uint8* out, int length) {
-  std::memset(out, player.spec.silence, static_cast<size_t>(length));
+  std::memset(out, player.deviceFormat.silence, static_cast<size_t>(length));
   Sound* s = player.current;
   if (s == nullptr || s->samples.empty()) return;
   size_t done = 0;
@@ -97,7 +97,7 @@ bool ensureDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  player.spec = have;   // before the callback first runs, which is after the unpause
+  player.deviceFormat = have;   // before the callback first runs, which is after the unpause
   {
     std::lock_guard<std::mutex> lock(player.mutex);
     player.device = device;
@@ -122,11 +122,11 @@ std::unique_ptr<Sound> loadSound(const std::string& path, bool loop) {
   if (source.freq >= kMinRate && source.freq <= kMaxRate && source.channels >= 1 &&
       source.channels <= 8) {
     SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq,
-                                                 player.spec.format, player.spec.channels,
-                                                 player.spec.freq);
+                                                 player.deviceFormat.format, player.deviceFormat.channels,
+                                                 player.deviceFormat.freq);
     if (stream != nullptr) {
-      const uint32_t frameBytes = SDL_AUDIO_BITSIZE(player.spec.format) / 8u * player.spec.channels;
-      const size_t limit = static_cast<size_t>(frameBytes) * player.spec.freq * kMaxPlaySeconds;
+      const uint32_t frameBytes = SDL_AUDIO_BITSIZE(player.deviceFormat.format) / 8u * player.deviceFormat.channels;
+      const size_t limit = static_cast<size_t>(frameBytes) * player.deviceFormat.freq * kMaxPlaySeconds;
       const uint32_t sourceFrame = SDL_AUDIO_BITSIZE(source.format) / 8u * source.channels;
       const uint32_t usable = length - length % sourceFrame;
       sound = std::make_unique<Sound>();
