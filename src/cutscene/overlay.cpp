@@ -62,10 +62,5 @@ void drawCutsceneOverlay() {
 void applyScreenFade() {
   const uint32_t m = 16u - static_cast<uint32_t>(cutscene.screenFade);
   if (m >= 16u) return;   // 0, negative and above 16 leave the frame alone
-  for (Color& pixel : framebuffer) {
-    const uint32_t r = (((pixel >> 16) & 0xFFu) * m) >> 4;
-    const uint32_t g = (((pixel >> 8) & 0xFFu) * m) >> 4;
-    const uint32_t b = ((pixel & 0xFFu) * m) >> 4;
-    pixel = (r << 16) | (g << 8) | b;
-  }
+  dimFrame(m);
 }

@@ -86,3 +86,12 @@ void drawNumber(int32_t x, int32_t y, uint32_t value, Color colour) {
   digits[count] = '\0';
   drawText(x, y, digits, colour);
 }
+
+void dimFrame(uint32_t sixteenths) {
+  for (Color& pixel : framebuffer) {
+    const uint32_t r = (((pixel >> 16) & 0xFFu) * sixteenths) >> 4;
+    const uint32_t g = (((pixel >> 8) & 0xFFu) * sixteenths) >> 4;
+    const uint32_t b = ((pixel & 0xFFu) * sixteenths) >> 4;
+    pixel = (r << 16) | (g << 8) | b;
+  }
+}

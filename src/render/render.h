@@ -15,6 +15,9 @@ void drawFrame(int32_t x, int32_t y, int32_t width, int32_t height, Color colour
 void drawGlyph(int32_t x, int32_t y, int32_t character, Color colour);   // low 8 bits
 void drawText(int32_t x, int32_t y, const char* text, Color colour);     // 8 px per byte
 void drawNumber(int32_t x, int32_t y, uint32_t value, Color colour);     // unsigned decimal
+// Scales each channel of every pixel by sixteenths / 16, rounding down; the top byte becomes 0.
+// The screen fade of cutscenes and the fade of level transitions both darken the frame this way.
+void dimFrame(uint32_t sixteenths);
 
 // 256 glyphs of 8 rows (row 0 first); bit 7 is the leftmost pixel. Windows-1251 layout.
 extern const uint8_t font[256][8];

@@ -2,6 +2,7 @@
 // walk-in trigger, and the fade out and in around a portal's level load.
 #include "app/app.h"
 #include "game/game.h"
+#include "render/render.h"
 #include "world/world.h"
 
 TransitionState transitionState = Idle;
@@ -54,13 +55,7 @@ void darkenFrame() {
     for (Color& pixel : framebuffer) pixel = 0;
     return;
   }
-  const uint32_t k = static_cast<uint32_t>(kFadeSteps - fadeStep);
-  for (Color& pixel : framebuffer) {
-    const uint32_t b = ((pixel & 0xFF) * k) >> 4;
-    const uint32_t g = (((pixel >> 8) & 0xFF) * k) >> 4;
-    const uint32_t r = (((pixel >> 16) & 0xFF) * k) >> 4;
-    pixel = (r << 16) | (g << 8) | b;
-  }
+  dimFrame(static_cast<uint32_t>(kFadeSteps - fadeStep));
 }
 
 }  // namespace
