@@ -18,8 +18,13 @@ constexpr int32_t kWindowHeight = 960;
 constexpr uint32_t kCommandArgSize = 260;
 constexpr uint32_t kCommandArgMaxChars = 258;
 
-// The build tag, the same on every platform (frames are identical across builds).
-#define TORVA_BUILD_TAG "r2026.12"
+// The build tag, the same on every platform (frames are identical across builds). The version
+// comes from the build (CMakeLists.txt sets it once for the whole project).
+#ifndef TORVA_VERSION
+#error "TORVA_VERSION is set by the build"
+#endif
+#define TORVA_BUILD_TAG "r" TORVA_VERSION
+static_assert(sizeof(TORVA_BUILD_TAG) - 1 == 8, "the HUD title's layout needs an eight-character tag");
 constexpr const char* kWindowClassName = "TorvaEngine3DWndClass";
 constexpr const char* kWindowTitle = "TORVA ENGINE 3D - Retro Raycaster [" TORVA_BUILD_TAG "]";
 

@@ -42,11 +42,11 @@ e2e_wine() {
   wineserver -p >/dev/null 2>&1 || true
 }
 
-# The game's window title, from the source (kWindowTitle).
+# The game's window title (kWindowTitle), with the version the build sets (CMakeLists.txt).
 e2e_title() {
-  local tag
-  tag=$(sed -n 's/^#define TORVA_BUILD_TAG "\(.*\)"$/\1/p' "$E2E_ROOT/src/app/app.h")
-  echo "TORVA ENGINE 3D - Retro Raycaster [$tag]"
+  local version
+  version=$(sed -n 's/^project(torva VERSION \([^ ]*\) .*/\1/p' "$E2E_ROOT/CMakeLists.txt")
+  echo "TORVA ENGINE 3D - Retro Raycaster [r$version]"
 }
 
 # e2e_window TITLE -> prints the window id (waits up to 30 s); the title is matched exactly.
