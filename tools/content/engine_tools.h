@@ -1,8 +1,6 @@
 // The engine's own code as the content tools use it: the level loader's verdict on a file, and
 // the texture pack loader on a pack at any path. Tools link torva_core and torva_headless.
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "app/app.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
+#include "toolio.h"
 #include "world/world.h"
 
 namespace enginetools {
@@ -22,7 +21,7 @@ inline void freshEngine() {
   buildTables();
 }
 
-// A path the loader takes unchanged: absolute (it starts with '/'), at most 258 characters.
+// A path the loader takes unchanged: absolute, at most 258 characters.
 // Long paths are copied to a short temporary file, removed by the returned guard.
 struct LoaderPath {
   std::string path;
@@ -38,13 +37,10 @@ inline void makeLoaderPath(const std::string& file, LoaderPath& out) {
   fs::path abs = fs::absolute(file, ec);
   out.path = abs.lexically_normal().string();
   if (out.path.size() > kCommandArgMaxChars) {
-    char name[] = "/tmp/torva-level.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) {
-      ::close(fd);
-      fs::copy_file(file, name, fs::copy_options::overwrite_existing, ec);
-      out.temp = out.path = name;
-    }
+    auto data = toolio::readFile(file);
+    if (!data) return;
+    std::string name = toolio::writeScratchFile("torva-level", *data);
+    if (!name.empty()) out.temp = out.path = name;
   }
 }
 
@@ -66,16 +62,23 @@ inline bool engineLoadPack(const std::string& pack) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path abs = fs::absolute(pack, ec);
-  char dir[] = "/tmp/torva-pack.XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
+  std::string dir = toolio::createScratchDir("torva-pack");
+  if (dir.empty()) return false;
   fs::path root(dir);
-  fs::create_directories(root / "assets" / "textures", ec);
-  fs::create_symlink(abs, root / "assets" / "textures" / "texturepack.bin", ec);
+  fs::path placed = root / "assets" / "textures" / "texturepack.bin";
+  fs::create_directories(placed.parent_path(), ec);
+#ifdef _WIN32
+  fs::copy_file(abs, placed, ec);  // links need privileges on Windows
+#else
+  fs::create_symlink(abs, placed, ec);
+#endif
   fs::path back = fs::current_path(ec);
   bool ok = false;
-  if (::chdir(dir) == 0) {
+  fs::current_path(root, ec);
+  if (!ec) {
     ok = loadTexturePack();
-    if (::chdir(back.c_str()) != 0) ok = false;
+    fs::current_path(back, ec);
+    if (ec) ok = false;
   }
   fs::remove_all(root, ec);
   return ok;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
           held = double(seed >> 8) / double(1u << 23) - 1.0;
         }
         s = held;
-      } else s = std::sin(2 * M_PI * phase);
+      } else s = std::sin(2 * std::numbers::pi * phase);
       double env = 1;
       if (n.attack > 0 && t < n.attack) env = t / n.attack;
       double left = n.length - t;

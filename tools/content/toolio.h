@@ -1,6 +1,17 @@
 // Helpers shared by the content tools: whole-file reading, all-or-nothing writing (temporary
-// file then rename), Windows-1251 text conversion, and errors that name file and line.
+// file then rename), scratch files and folders, Windows-1251 text conversion, and errors that
+// name file and line. Builds for Linux and for 32-bit Windows.
 #pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,11 +21,90 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace toolio {
+
+#ifdef _WIN32
+inline int createExclusive(const char* path) {
+  return ::_open(path, _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+inline int writeSome(int fd, const void* p, size_t n) {
+  return ::_write(fd, p, static_cast<unsigned>(n > 0x40000000u ? 0x40000000u : n));
+}
+inline int closeFile(int fd) { return ::_close(fd); }
+inline unsigned processId() { return static_cast<unsigned>(::_getpid()); }
+#else
+inline int createExclusive(const char* path) { return ::open(path, O_CREAT | O_EXCL | O_WRONLY, 0644); }
+inline long writeSome(int fd, const void* p, size_t n) { return static_cast<long>(::write(fd, p, n)); }
+inline int closeFile(int fd) { return ::close(fd); }
+inline unsigned processId() { return static_cast<unsigned>(::getpid()); }
+#endif
+
+// A name "<stem>.<pid>.<n>" not yet taken in `dir`; `make` creates it (a file or a folder) and
+// says whether it did. Another process or a leftover may hold a name: the next number is tried.
+template <typename Make>
+inline std::string uniqueName(const std::filesystem::path& dir, const std::string& stem, Make make) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = (dir / (stem + "." + std::to_string(processId()) + "." + std::to_string(counter++))).string();
+    if (make(name)) return name;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
+// Creates a new empty file in `dir` and opens it for writing; the descriptor goes to `fd`.
+// "" when no file could be made.
+inline std::string createTempFile(const std::filesystem::path& dir, const std::string& stem, int& fd) {
+  fd = -1;
+  return uniqueName(dir, stem, [&fd](const std::string& name) {
+    fd = createExclusive(name.c_str());
+    return fd >= 0;
+  });
+}
+
+// Writes all the bytes to `fd`; false on any short write.
+inline bool writeAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    auto n = writeSome(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A new empty folder under the system's temporary folder; "" when none could be made.
+inline std::string createScratchDir(const std::string& stem) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return "";
+  return uniqueName(base, stem, [](const std::string& name) {
+    std::error_code e;
+    if (std::filesystem::create_directory(name, e)) return true;
+    errno = e ? e.value() : EEXIST;
+    return false;
+  });
+}
+
+// A file in the system's temporary folder holding the bytes; "" when it could not be written.
+inline std::string writeScratchFile(const std::string& stem, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return "";
+  int fd;
+  std::string name = createTempFile(base, stem, fd);
+  if (name.empty()) return "";
+  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  if (closeFile(fd) != 0) ok = false;
+  if (!ok) {
+    std::filesystem::remove(name, ec);
+    return "";
+  }
+  return name;
+}
 
 // A rejected input: the message already names the file and the place.
 struct InputError : std::runtime_error {
@@ -42,28 +132,17 @@ inline std::string writeTempFile(const std::string& path, const void* data, size
   namespace fs = std::filesystem;
   fs::path dest(path);
   fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
-  std::string tmpl = (dir / ("." + dest.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return path + ": cannot create a file in " + dir.string();
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) { ok = false; break; }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  fchmod(fd, 0644);
-  if (::close(fd) != 0) ok = false;
+  int fd;
+  std::string name = createTempFile(dir, "." + dest.filename().string(), fd);
+  if (name.empty()) return path + ": cannot create a file in " + dir.string();
+  bool ok = writeAll(fd, data, size);
+  if (closeFile(fd) != 0) ok = false;
   if (!ok) {
     std::error_code ec;
-    fs::remove(name.data(), ec);
+    fs::remove(name, ec);
     return path + ": cannot write the file";
   }
-  temp = name.data();
+  temp = name;
   return "";
 }
 

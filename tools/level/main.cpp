@@ -16,7 +16,9 @@
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "levelsrc.h"
+#ifndef _WIN32
 #include "platform/posix/files.h"
+#endif
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -47,15 +49,13 @@ LevelData readLevel(const std::string& path) {
 struct TempFile {
   std::string path;
   explicit TempFile(const std::vector<uint8_t>& bytes) {
-    char name[] = "/tmp/torva-level.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) throw InputError("cannot create a scratch file in /tmp");
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    path = name;
-    if (!ok) throw InputError("cannot write a scratch file in /tmp");
+    path = toolio::writeScratchFile("torva-level", bytes);
+    if (path.empty()) throw InputError("cannot write a scratch file in the temporary folder");
   }
-  ~TempFile() { fs::remove(path); }
+  ~TempFile() {
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
 };
 
 // The loader's verdict on a level, naming the file; for a compiled source, a reason that names
@@ -248,7 +248,11 @@ int cmdCheckPortals(const std::string& dir) {
                           std::to_string(p.cellY) + ") -> \"" + target + "\" cell (" + std::to_string(p.destX) +
                           ", " + std::to_string(p.destY) + ")";
       // The game opens assets\NAME; on Linux each component matches without regard to case.
+#ifdef _WIN32
+      std::string dest = (fs::path(dir) / target).string();  // the system matches names in any case
+#else
       std::string dest = posixResolvePath((fs::path(dir) / target).string().c_str());
+#endif
       ++checked;
       if (!fs::is_regular_file(dest)) {
         problem(where + ": no such level file in " + dir);
