@@ -2,9 +2,14 @@
 # `make test` (set up this machine and pass every test). Everything else is a step of those.
 JOBS ?= $(shell nproc)
 CMAKE_QUIET = >/dev/null
+# `make install` / `make uninstall`: the installation prefix, and a staging root when packaging.
+PREFIX ?= /usr/local
+DESTDIR ?=
+VERSION := $(shell sed -n 's/^project(torva VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
 
 .PHONY: all deps configure build build-linux build-asan build-win32 build-fuzz assets run run-win32 \
-        test test-unit test-asan test-win32 test-e2e test-fuzz check bench fuzz clean
+        test test-unit test-asan test-win32 test-e2e test-fuzz check bench fuzz clean \
+        install uninstall deb dist dist-win32 test-packages
 
 all: build
 
@@ -33,7 +38,13 @@ build: build-linux build-win32
 assets: build-linux
 	@bash scripts/make-assets build/linux build/game
 
-run: assets
+# Playing needs only what builds and runs the Linux game (install-deps --run): no compilers for
+# Windows, no wine, no test tools.
+run:
+	@bash scripts/install-deps --run
+	@cmake --preset linux $(CMAKE_QUIET)
+	@cmake --build build/linux -j$(JOBS)
+	@bash scripts/make-assets build/linux build/game
 	cd build/game && ../linux/torva
 
 run-win32: build-win32 assets
@@ -50,6 +61,32 @@ bench: build-linux
 
 fuzz: build-fuzz
 	@bash scripts/run-fuzz long
+
+# ---- Shipping ----------------------------------------------------------------------------
+install: assets
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install install
+
+uninstall:
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install uninstall
+
+# build/torva_VERSION_ARCH.deb, for `apt install ./build/torva_*.deb`.
+deb: assets
+	@bash scripts/make-deb build/linux build/game build
+
+# build/torva-VERSION.tar.gz: the sources of the commit checked out (git archive of HEAD).
+dist:
+	@mkdir -p build
+	@git archive --format=tar.gz --prefix=torva-$(VERSION)/ -o build/torva-$(VERSION).tar.gz HEAD
+	@echo build/torva-$(VERSION).tar.gz
+
+# build/torva-VERSION-win32.zip: the game, the replay and preview tools and the level tools for
+# 32-bit Windows, with the campaign.
+dist-win32: build-win32 assets
+	@bash scripts/make-dist-win32 build/win32 build/game build
+
+# The .deb installed with apt on a clean Debian 12 (a debootstrap chroot), the game started there.
+test-packages: deb
+	@bash scripts/test-packages
 
 clean:
 	rm -rf build
