@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# make install into a DESTDIR, then the installed launcher started from another folder: it makes
+# the player's game folder, plays the campaign there (also a level named by a path from the
+# player's folder), F12 writes into the game folder, and nothing under the DESTDIR changes;
+# uninstall leaves the DESTDIR empty.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/ship_lib.bash"
+[ -x "$E2E_LINUX" ] || fail "build/linux/torva is missing"
+[ -f "$E2E_ASSETS/map.dat" ] || fail "build/game/assets is missing"
+
+dest=$E2E_TMP/dest
+DESTDIR=$dest bash "$E2E_ROOT/scripts/install" install >/dev/null 2>&1 || fail "install into $dest failed"
+prefix=$dest/usr/local
+for f in bin/torva libexec/torva/torva bin/torva-level bin/torva-pack bin/torva-art bin/torva-synth \
+         bin/torva-play bin/torva-preview share/torva/assets/map.dat share/applications/torva.desktop \
+         share/icons/hicolor/256x256/apps/torva.png share/man/man6/torva.6.gz share/man/man1/torva-level.1.gz \
+         share/doc/torva/README.md share/doc/torva/LICENSE; do
+  [ -e "$prefix/$f" ] || fail "$f was not installed"
+done
+cmp -s "$prefix/share/torva/assets/map.dat" "$E2E_ASSETS/map.dat" || fail "the installed map.dat is not the campaign's"
+snapshot() { (cd "$dest" && find . -printf '%p %y %s %m %T@\n' | LC_ALL=C sort); }
+snapshot >"$E2E_TMP/before"
+note "installed $(wc -l <"$prefix/share/torva/installed-files") files"
+
+e2e_display
+export SDL_AUDIODRIVER=dummy
+home=$E2E_TMP/home
+elsewhere=$E2E_TMP/elsewhere
+mkdir -p "$home" "$elsewhere/mine"
+
+# First start, default folder: ~/.local/share/torva is made, its assets point at the campaign.
+(cd "$elsewhere" && unset XDG_DATA_HOME && HOME=$home ship_play_shot "$home/.local/share/torva" map \
+  "$prefix/bin/torva") || exit 1
+folder=$home/.local/share/torva
+[ "$(readlink "$folder/assets")" = "$prefix/share/torva/assets" ] || fail "the game folder's assets do not point at the campaign"
+[ ! -e "$elsewhere/screenshot.bmp" ] || fail "the screenshot went to the current folder"
+note "first start: game folder made, campaign played, F12 wrote $folder/screenshot.bmp"
+
+# XDG_DATA_HOME, and a level named by a path from the player's own folder (level2's ceiling).
+cp "$E2E_ASSETS/level2.dat" "$elsewhere/mine/my level.dat"
+(cd "$elsewhere" && HOME=$home XDG_DATA_HOME=$E2E_TMP/xdg ship_play_shot "$E2E_TMP/xdg/torva" level2 \
+  "$prefix/bin/torva" "mine/my level.dat") || exit 1
+[ -L "$E2E_TMP/xdg/torva/assets" ] || fail "no assets link in \$XDG_DATA_HOME/torva"
+note "XDG_DATA_HOME honoured; a level named by a relative path from the player's folder is played"
+
+snapshot >"$E2E_TMP/after"
+diff -u "$E2E_TMP/before" "$E2E_TMP/after" >&2 || fail "something under the DESTDIR changed while playing"
+
+DESTDIR=$dest bash "$E2E_ROOT/scripts/install" uninstall >/dev/null || fail "uninstall failed"
+left=$(find "$dest" -mindepth 1 | head -5)
+[ -z "$left" ] || fail "uninstall left: $left"
+note "uninstall left the DESTDIR empty"
+echo "install_linux: 4 passed, 0 failed"
