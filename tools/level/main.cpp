@@ -19,6 +19,7 @@
 #ifndef _WIN32
 #include "platform/posix/files.h"
 #endif
+#include "hud/hud.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
