@@ -5,7 +5,7 @@ CMAKE_QUIET = >/dev/null
 # `make install` / `make uninstall`: the installation prefix, and a staging root when packaging.
 PREFIX ?= /usr/local
 DESTDIR ?=
-VERSION := $(shell sed -n 's/^project(torva VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+VERSION := $(shell awk '/^project/ {print $$3; exit}' CMakeLists.txt)
 
 .PHONY: all deps configure build build-linux build-asan build-win32 build-fuzz assets run run-win32 \
         test test-unit test-asan test-win32 test-e2e test-fuzz check bench fuzz clean \
