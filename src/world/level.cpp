@@ -43,6 +43,14 @@ struct LevelStaging {
 };
 LevelStaging staging;
 
+// The last load attempt, for reportLevelLoad: the path it read ("" when the name could not
+// be made into one) and whether the file could not even be opened.
+char attemptPath[kMaxPathChars + 1];
+bool attemptOpenFailed = false;
+// One diagnostic line: the quoted name and path (4 bytes per byte at worst), the reason, the
+// fallback.
+char reportLine[3 * 4 * (kMaxPathChars + 1) + kLevelLoadErrorSize];
+
 // Writes the reason of a rejection into levelLoadError; always false.
 __attribute__((format(printf, 1, 2))) bool reject(const char* format, ...) {
   va_list args;
@@ -477,9 +485,13 @@ bool validateScript(int32_t stagedEventCount, int32_t stagedTextCount, uint32_t 
 
 bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle) {
   char path[kMaxPathChars + 1];
+  attemptPath[0] = '\0';
+  attemptOpenFailed = false;
   if (!resolveLevelPath(name, path)) return false;
+  std::memcpy(attemptPath, path, sizeof path);
   const PlatformFile file = platformOpenRead(path);
   if (file == kInvalidFile) {
+    attemptOpenFailed = true;
     char shown[4 * (kMaxPathChars + 1) + 3];
     return reject("open: cannot open %s", quoted(path, kMaxPathChars + 1, shown, sizeof shown));
   }
@@ -522,8 +534,34 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
 
 void startLevel() {
   const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;
-  if (!loadLevel(name, -1, -1, 0)) buildBuiltinLevel();
+  const bool loaded = loadLevel(name, -1, -1, 0);
+  reportLevelLoad(name, loaded, "playing the built-in level");
+  if (!loaded) buildBuiltinLevel();
   resetEntities();
+}
+
+void reportLevelLoad(const char* asked, bool loaded, const char* fallback) {
+  if (loaded && !platformVerbose()) return;
+  if (asked == nullptr || asked[0] == '\0') asked = kDefaultLevel;
+  // Names come from the command line or a level file: every byte outside 0x20..0x7E is shown
+  // as \xHH, so nothing in them can act on the terminal.
+  char name[4 * (kMaxPathChars + 1) + 3];
+  char path[4 * (kMaxPathChars + 1) + 3];
+  quoted(asked, kMaxPathChars + 1, name, sizeof name);
+  quoted(attemptPath, kMaxPathChars + 1, path, sizeof path);
+  // Every piece fits: the buffer holds the longest name, path and reason at once.
+  int32_t n = std::snprintf(reportLine, sizeof reportLine, "%s level %s",
+                            loaded ? "loaded" : "cannot load", name);
+  if (attemptPath[0] != '\0' && std::strcmp(asked, attemptPath) != 0) {
+    n += std::snprintf(reportLine + n, sizeof reportLine - n, " (read as %s)", path);
+  }
+  if (!loaded) {
+    // The loader names the path it could not open; the platform can say why.
+    const char* problem = attemptOpenFailed ? platformFileProblem(attemptPath) : "";
+    std::snprintf(reportLine + n, sizeof reportLine - n, ": %s; %s",
+                  problem[0] != '\0' ? problem : levelLoadError, fallback);
+  }
+  platformDiagnostic(reportLine);
 }
 
 void resetWorldState() {
@@ -538,6 +576,8 @@ void resetWorldState() {
   textCount = 0;
   for (char& c : levelLoadError) c = '\0';
   for (char& c : liveLevelName) c = '\0';
+  for (char& c : attemptPath) c = '\0';
+  attemptOpenFailed = false;
   staging = LevelStaging{};
   transitionState = Idle;
   fadeStep = 0;

@@ -117,7 +117,9 @@ void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint
 
 void performLoad() {
   // pendingX is a cell, never -1: the portal's destination replaces the file's own start.
-  if (loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle)) {
+  const bool loaded = loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle);
+  reportLevelLoad(pendingLevelName, loaded, "staying on this level");
+  if (loaded) {
     resetEntities();
   } else {
     loadErrorTimer = kLoadErrorFrames;

@@ -131,6 +131,10 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
 // The command-line level, else the default level file, else the built-in level; then
 // resetEntities. Called at start-up and on restart after death.
 void startLevel();
+// Tells whoever started the game how the load of `asked` just made went (platformDiagnostic):
+// on failure the name, the path read and the loader's reason, then `fallback` (what the game
+// does instead); a success only when the platform is verbose. Call right after loadLevel.
+void reportLevelLoad(const char* asked, bool loaded, const char* fallback);
 bool validateLevelName(const char* name);   // reads at most 32 bytes
 bool validateSoundName(const char* name);   // reads at most 64 bytes
 // Tests the staged events and texts of the file being loaded against its header values and
