@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "base/base.h"
 
 namespace {
 constexpr int32_t kOpeningScale = 4;   // 1280 x 960, the window of the Win32 game

@@ -262,7 +262,7 @@ bool platformDrainMessages() {
         repaintWanted = true;
       }
     } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-      windowProc(handleOf(window), kMsgKeyDown, 0x1B, 0);
+      windowProc(handleOf(window), kMsgKeyDown, kVkEscape, 0);
     } else if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && isFullscreenToggle(e.key.keysym)) {
       const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                         SDL_WINDOW_FULLSCREEN_DESKTOP;
