@@ -145,7 +145,8 @@ const char* platformFileProblem(const char* path) {
   if (path == nullptr || path[0] == '\0') return text.assign("the name is empty").c_str();
   const std::string resolved = posixResolvePath(path);
   struct stat st;
-  for (size_t end = resolved.find('/', 1); end != std::string::npos; end = resolved.find('/', end + 1)) {
+  for (size_t end = resolved.find('/', 1); end != std::string::npos;
+       end = resolved.find('/', end + 1)) {
     const std::string folder = resolved.substr(0, end);
     if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     text = "there is no folder \"" + folder + "\"";

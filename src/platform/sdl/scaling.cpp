@@ -73,7 +73,9 @@ void drawFrameRows(const uint32_t* frame, int32_t firstRow, int32_t endRow,
         for (int32_t r = 0; r < k; ++r) *dst++ = c;
       }
     } else {
-      for (int32_t i = 0; i < layout.width; ++i) dst[i] = src[i * kFrameWidth / layout.width] & 0xFFFFFFu;
+      for (int32_t i = 0; i < layout.width; ++i) {
+        dst[i] = src[i * kFrameWidth / layout.width] & 0xFFFFFFu;
+      }
     }
   }
 }

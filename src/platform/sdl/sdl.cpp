@@ -89,8 +89,9 @@ bool openVideo(std::string* why) {
                                 std::getenv("XDG_RUNTIME_DIR") != nullptr;
   for (int32_t i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* name = SDL_GetVideoDriver(i);
-    if (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
-        std::strcmp(name, "evdev") == 0 || (std::strcmp(name, "wayland") == 0 && !waylandReachable)) {
+    const bool showsNothing = std::strcmp(name, "offscreen") == 0 ||
+                              std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
+    if (showsNothing || (std::strcmp(name, "wayland") == 0 && !waylandReachable)) {
       continue;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
@@ -170,12 +171,15 @@ void platformExit(uint32_t code) {
   std::exit(static_cast<int>(code));
 }
 
-uint32_t platformTicks() {
+namespace {
+uint64_t monotonicMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+}  // namespace
+
+uint32_t platformTicks() { return static_cast<uint32_t>(monotonicMs()); }
 // The game's loop sleeps 1 ms at a time until its next frame is due, which on Linux costs a
 // wake-up, an event pump and a clock reading a millisecond, more CPU than drawing the frame.
 // With the window open (game mode) the sleep therefore lasts until the millisecond counter
@@ -184,13 +188,11 @@ uint32_t platformTicks() {
 // SDL's queue until then, as they would between two 1 ms polls; the preview server, which has
 // no window, keeps its 1 ms polls.
 void platformSleep1() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t nowMs =
-      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  const uint64_t nowMs = monotonicMs();
   int32_t leftMs = 1;
   if (window != nullptr) {
-    const int32_t waited = static_cast<int32_t>(static_cast<uint32_t>(nowMs) - frameClock.lastFrameTick);
+    const int32_t waited =
+        static_cast<int32_t>(static_cast<uint32_t>(nowMs) - frameClock.lastFrameTick);
     leftMs = frameClock.frameIntervalMs - waited;
     if (leftMs < 1 || leftMs > frameClock.frameIntervalMs) leftMs = 1;
   }

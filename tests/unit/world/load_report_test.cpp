@@ -50,10 +50,12 @@ TEST_F(LoadReport, FailedStartUpLoadsAreToldOnceWithTheirReason) {
       {"broken.dat", "cannot load level \"broken.dat\" (read as \"assets\\broken.dat\"): "
                      "header: read 3 of 38 bytes" + fallback},
       {"folder.dat", "cannot load level \"folder.dat\" (read as \"assets\\folder.dat\"): " +
-                         openReason("it is a folder, not a file", "assets\\folder.dat") + fallback},
+                         openReason("it is a folder, not a file", "assets\\folder.dat") +
+                         fallback},
       // The name as asked is shown with its control bytes escaped.
-      {"a\x1b[2Jb.dat", "cannot load level \"a\\x1B[2Jb.dat\" (read as \"assets\\a\\x1B[2Jb.dat\"): " +
-                            openReason("the file does not exist", "assets\\a\\x1B[2Jb.dat") + fallback},
+      {"a\x1b[2Jb.dat",
+       "cannot load level \"a\\x1B[2Jb.dat\" (read as \"assets\\a\\x1B[2Jb.dat\"): " +
+           openReason("the file does not exist", "assets\\a\\x1B[2Jb.dat") + fallback},
       {"assets\\good.dat", ""},
       {"good.dat", ""},
   };
@@ -76,9 +78,10 @@ TEST_F(LoadReport, NoAssetsFolderNamesTheFolderAndWhereItWasLookedFor) {
   const std::vector<std::string> lines = start("");
   ASSERT_EQ(lines.size(), 1u);
   const std::string here = std::filesystem::current_path().string();
-  EXPECT_EQ(lines[0], "cannot load level \"assets\\map.dat\": " +
-                          openReason("there is no folder \"assets\" in " + here, "assets\\map.dat") +
-                          "; playing the built-in level");
+  EXPECT_EQ(lines[0],
+            "cannot load level \"assets\\map.dat\": " +
+                openReason("there is no folder \"assets\" in " + here, "assets\\map.dat") +
+                "; playing the built-in level");
 }
 
 TEST_F(LoadReport, VerboseTellsSuccessesToo) {
