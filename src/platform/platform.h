@@ -85,6 +85,8 @@ void platformPlaySound(const char* path, uint32_t flags);
 // ---- Shared block and editor process (preview mode) --------------------------------------
 // Opens the named shared-memory object and maps `size` bytes of it read-write; null on any
 // failure (no such object, a name the platform cannot take, an object smaller than `size`).
+// Should the object shrink under the mapping later (POSIX; a Windows mapping cannot), the next
+// touch of a lost page ends the process with exit code 2 and nothing else, as a bad block does.
 void* platformOpenSharedBlock(const char* name, uint32_t size);
 // Opens the editor process for waiting (SYNCHRONIZE); false on failure (process id 0 included).
 bool platformOpenEditorProcess(uint32_t processId);
