@@ -76,6 +76,7 @@ bool servePreviewRequest(PreviewBlock* block) {
   if (revision != lastTextureRevision) {
     lastTextureRevision = revision;
     std::memcpy(textureBank.slots, block->textures, sizeof textureBank.slots);
+    refreshTextureColumns();
   }
 
   castWalls();

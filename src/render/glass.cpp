@@ -25,7 +25,7 @@ inline bool onStreak(int32_t u, int32_t r) {
 }  // namespace
 
 void drawGlass() {
-  const Color* texture = textureBank.slots[Glass];
+  const Color* texture = textureColumns.texels[Glass];
   for (int32_t col = 0; col < kFrameWidth; ++col) {
     const int32_t depth = glassDepth[col];
     if (depth == 0) continue;
@@ -37,10 +37,11 @@ void drawGlass() {
     const bool interiorColumn = u >= 6 && u <= 121;
     const uint32_t texStep = sliceTexStep(height);
     uint32_t v = sliceTexStart(top, height, texStep);
+    const Color* texels = texture + u * kTextureSize;
     Color* pixel = framebuffer + top * kFrameWidth + col;
     for (int32_t y = top; y <= bottom; ++y, pixel += kFrameWidth) {
       const int32_t r = static_cast<int32_t>((v >> 16) & 127);
-      Color texel = texture[r * kTextureSize + u];
+      Color texel = texels[r];
       if (side == 1) texel = halveColor(texel);
       texel = distanceShade(texel, depth);
       if (interiorColumn && r >= 6 && r <= 121) {

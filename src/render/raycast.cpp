@@ -121,7 +121,7 @@ namespace {
 
 // What the drawing of one column needs, gathered by the tracing pass.
 struct ColumnSlice {
-  const Color* texels;   // the texture's column texColumn; row r at texels[r * 128]
+  const Color* texels;   // the texture's column texColumn in textureColumns; row r at texels[r]
   uint32_t v;            // 16.16 texture row at the slice's top row
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
   Color keep;            // channel mask before the shift: 0xFFFFFFFF, 0xFEFEFE or 0xFCFCFC
@@ -163,7 +163,7 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
     const int32_t halvings = slice.halvings;
     const uint32_t texStep = slice.texStep;
     for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) {
-      *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
+      *pixel = (texels[(v >> 16) & 127] & keep) >> halvings;
       v += texStep;
     }
   }
@@ -184,8 +184,8 @@ void castWalls() {
     slice.flat = wall.depth >= 700;
     slice.halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
     slice.keep = slice.halvings == 0 ? 0xFFFFFFFFu : slice.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-    const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
-    slice.texels = texture + wall.texColumn;
+    const int32_t slot = trace.cell == PortalCell ? kPortalColumnsSlot : trace.cell & 15;
+    slice.texels = textureColumns.texels[slot] + wall.texColumn * kTextureSize;
     slice.texStep = sliceTexStep(wall.lineHeight);
     slice.v = sliceTexStart(wall.top, wall.lineHeight, slice.texStep);
 

@@ -37,6 +37,20 @@ extern Color portalTexture[kTexels];     // drawn for cell 10; never replaced by
 void buildTextures();
 void buildSpriteTextures();
 
+// The renderer's own copy of the bank and portalTexture, laid out column by column, so that a
+// slice or sprite column (one texture column, row after row) is read with a stride of one texel.
+// Lifetimes: refreshTextureColumns rebuilds it whole from textureBank and portalTexture. It is
+// called by buildTextures, by loadTexturePack when it applies a pack, by the preview server when
+// the editor sends a new texture revision, and by resetRenderState; whatever else writes the
+// bank or portalTexture must call it before the next castWalls, which reads only this copy.
+constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
+struct TextureColumns {
+  Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
+  uint8_t clear[kTextureSlots + 1][kTextureSize];    // 1: every texel of the column is transparentColor
+};
+extern TextureColumns textureColumns;
+void refreshTextureColumns();
+
 // ---- Wall ray caster ----------------------------------------------------------------------
 extern int32_t wallDepth[kFrameWidth];    // world units, at least 1; every column, every frame
 extern int32_t glassDepth[kFrameWidth];   // first glass crossed, world units; 0 = none

@@ -27,5 +27,6 @@ void resetRenderState() {
     for (Color& texel : slot) texel = 0;
   }
   for (Color& texel : portalTexture) texel = 0;
+  refreshTextureColumns();
   for (uint8_t& byte : texturePackStaging) byte = 0;
 }

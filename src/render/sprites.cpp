@@ -82,7 +82,8 @@ void drawSprites(int32_t pass) {
     SpriteProjection p;
     if (!projectSprite(entity, c, s, &p)) continue;
 
-    const Color* texture = textureBank.slots[entity.sprite & 15];
+    const int32_t slot = static_cast<int32_t>(entity.sprite & 15);
+    const Color* texture = textureColumns.texels[slot];
     const uint32_t texStep = p.texStep;
     const uint32_t vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * texStep;
     const int32_t rows = p.y1 - p.y0 + 1;
@@ -95,16 +96,17 @@ void drawSprites(int32_t pass) {
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
       if (p.tz >= wallDepth[col]) continue;
       const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * texStep) >> 16) & 127;
-      const Color* texels = texture + u;
+      if (textureColumns.clear[slot][u] != 0) continue;
+      const Color* texels = texture + u * kTextureSize;
       Color* pixel = framebuffer + p.y0 * kFrameWidth + col;
       uint32_t v = vStart;
       if (flat) {
         for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
-          if (texels[(v >> 9) & (127 << 7)] != transparentColor) *pixel = 0x111111;
+          if (texels[(v >> 16) & 127] != transparentColor) *pixel = 0x111111;
         }
       } else {
         for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
-          const Color texel = texels[(v >> 9) & (127 << 7)];
+          const Color texel = texels[(v >> 16) & 127];
           if (texel != transparentColor) *pixel = (texel & keep) >> halvings;
         }
       }

@@ -44,6 +44,7 @@ bool loadTexturePack() {
   if (count != 0) {
     // The texels are stored little-endian 0x00RRGGBB, the bank's own layout on every build.
     std::memcpy(textureBank.slots, texturePackStaging, count * kImageBytes);
+    refreshTextureColumns();
   }
   platformClose(file);
   return count != 0;

@@ -153,7 +153,7 @@ TEST(GameState, ResetPutsEveryRecordBack) {
       bytesOf("spriteOrder", spriteOrder), bytesOf("inputState", inputState),
       bytesOf("entityRuntime", entityRuntime), bytesOf("cutscene", cutscene),
       bytesOf("soundPath", soundPath), bytesOf("captionLine", captionLine),
-      bytesOf("lastTextureRevision", lastTextureRevision),
+      bytesOf("lastTextureRevision", lastTextureRevision), bytesOf("textureColumns", textureColumns),
   };
   // The start values: the member initialisers, zero for everything else.
   ShellRecord shellStart;

@@ -63,7 +63,8 @@ class ReferenceTest : public RenderTest {
     }
   }
 
-  // Texels of every kind a pack may carry: top bytes, the transparent colour, near misses of it.
+  // Texels of every kind a pack may carry: top bytes, the transparent colour, near misses of it,
+  // and whole columns of the transparent colour (which sprites skip without reading them).
   void randomTextures() {
     for (Color* slot : textureBank.slots) {
       for (int32_t i = 0; i < kTexels; ++i) {
@@ -73,7 +74,12 @@ class ReferenceTest : public RenderTest {
                 : roll == 2 ? 0xFFFFFFu
                 : static_cast<Color>(rng());
       }
+      for (int32_t c = 0; c < kTextureSize; ++c) {
+        if (pick(0, 3) != 0) continue;
+        for (int32_t r = 0; r < kTextureSize; ++r) slot[r * kTextureSize + c] = transparentColor;
+      }
     }
+    refreshTextureColumns();
   }
 
   void compareScene(int32_t scene) {

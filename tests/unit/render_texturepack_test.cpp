@@ -110,6 +110,7 @@ TEST_F(TexturePackTest, RejectedFilesChangeNothing) {
       const std::vector<Color> before = bank();
       EXPECT_FALSE(loadTexturePack()) << c.what;
       EXPECT_TRUE(bank() == before) << c.what;
+      EXPECT_TRUE(columnsMatchBank()) << c.what;
     }
   }
 }
@@ -132,8 +133,10 @@ TEST_F(TexturePackTest, ThreeImagesReplaceSlotsZeroToTwo) {
     }
   }
   EXPECT_TRUE(std::equal(portalTexture, portalTexture + kTexels, generated.begin() + 16 * kTexels));
+  EXPECT_TRUE(columnsMatchBank());
   buildTextures();
   EXPECT_EQ(bank(), generated);
+  EXPECT_TRUE(columnsMatchBank());
 }
 
 TEST_F(TexturePackTest, SixteenImagesReplaceEverySlotButNotThePortal) {
@@ -147,6 +150,8 @@ TEST_F(TexturePackTest, SixteenImagesReplaceEverySlotButNotThePortal) {
   EXPECT_EQ(texel(15, 127, 127), 0x100000u | 16383);
   EXPECT_EQ(texel(12, 0, 0), topByte);
   EXPECT_TRUE(std::equal(portalTexture, portalTexture + kTexels, generated.begin() + 16 * kTexels));
+  // Slots 13 to 15 were wholly transparent before the pack: the drawing must see them opaque now.
+  EXPECT_TRUE(columnsMatchBank());
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The column-major copy of the texture bank and the portal texture that the drawing reads.
+#include "render/render.h"
+
+TextureColumns textureColumns;
+
+namespace {
+
+void transpose(const Color* rows, int32_t slot) {
+  Color* columns = textureColumns.texels[slot];
+  for (int32_t c = 0; c < kTextureSize; ++c) {
+    bool clear = true;
+    for (int32_t r = 0; r < kTextureSize; ++r) {
+      const Color texel = rows[r * kTextureSize + c];
+      columns[c * kTextureSize + r] = texel;
+      clear = clear && texel == transparentColor;
+    }
+    textureColumns.clear[slot][c] = clear ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+void refreshTextureColumns() {
+  for (int32_t slot = 0; slot < kTextureSlots; ++slot) transpose(textureBank.slots[slot], slot);
+  transpose(portalTexture, kPortalColumnsSlot);
+}
