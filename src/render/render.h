@@ -49,7 +49,10 @@ void buildSpriteTextures();
 constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
 struct TextureColumns {
   Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
-  uint8_t clear[kTextureSlots + 1][kTextureSize];    // 1: every texel of the column is transparentColor
+  // Rows of transparentColor at the top and at the bottom of each column, 0..128; 128 (both)
+  // when the whole column is transparent. A sprite never draws those rows.
+  uint8_t clearAbove[kTextureSlots + 1][kTextureSize];
+  uint8_t clearBelow[kTextureSlots + 1][kTextureSize];
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();

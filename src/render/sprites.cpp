@@ -2,6 +2,9 @@
 // column behind walls and split around the glass panes into two passes.
 #include "render/sprites.h"
 
+#include <bit>
+#include <cstring>
+
 #include "render/render.h"
 
 namespace {
@@ -29,6 +32,55 @@ void sortSprites(int32_t count) {
       --j;
     }
     spriteOrder[j] = moving;
+  }
+}
+
+
+// Rows of each column already given a sprite texel in the current pass, bit (y AND 31) of word
+// y >> 5; cleared at the start of every drawSprites call and meaningless outside it.
+constexpr int32_t kCoverWords = (kFrameHeight + 31) / 32;
+uint32_t covered[kFrameWidth][kCoverWords];
+
+// For the sprite being drawn: the first framebuffer row whose texture row (before the AND 127)
+// is r or more, for r 0..128; y1 + 1 where no row reaches r.
+int32_t firstRowOf[kTextureSize + 1];
+
+// One sprite's drawing of one column: what is the same for every column of the sprite, plus the
+// texture column.
+struct SpriteColumn {
+  const Color* texels;   // the texture column in textureColumns; row r at texels[r]
+  uint32_t vStart;       // 16.16 texture row at row y0
+  uint32_t texStep;      // 16.16 texture rows per framebuffer row
+  int32_t y0;            // first clipped row, 0..239: where v is vStart
+  bool flat;             // tz of 700 or more: every drawn texel is 0x111111
+  int32_t halvings;      // 0 or 1 (tz of 350 or more)
+  Color keep;            // 0xFFFFFFFF or 0xFEFEFE, the mask before the halving
+};
+
+// Draws the rows top..bottom of one column that no nearer sprite has covered in this pass, and
+// marks the rows it gives an opaque texel. Rows already covered cost one test per 32 rows.
+void drawSpriteColumn(const SpriteColumn& s, int32_t col, int32_t top, int32_t bottom) {
+  uint32_t* words = covered[col];
+  Color* columnTop = framebuffer + col;
+  const int32_t lastWord = bottom >> 5;
+  for (int32_t w = top >> 5; w <= lastWord; ++w) {
+    const int32_t first = w == top >> 5 ? top & 31 : 0;
+    const int32_t last = w == lastWord ? bottom & 31 : 31;
+    const uint32_t rows = (0xFFFFFFFFu >> (31 - last)) & (0xFFFFFFFFu << first);
+    uint32_t open = rows & ~words[w];
+    uint32_t drawn = 0;
+    while (open != 0) {
+      const int32_t bit = std::countr_zero(open);
+      open &= open - 1;
+      const int32_t y = (w << 5) + bit;
+      // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
+      const uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
+      const Color texel = s.texels[(v >> 16) & 127];
+      if (texel == transparentColor) continue;
+      columnTop[y * kFrameWidth] = s.flat ? 0x111111u : (texel & s.keep) >> s.halvings;
+      drawn |= 1u << bit;
+    }
+    words[w] |= drawn;
   }
 }
 
@@ -75,8 +127,11 @@ void drawSprites(int32_t pass) {
   const int32_t turn = (512 - playerPose.angle) & 511;
   const int32_t c = cosTable[turn];
   const int32_t s = sinTable[turn];
+  std::memset(covered, 0, sizeof covered);
 
-  for (int32_t n = 0; n < count; ++n) {
+  // Nearest first, the exact reverse of the far-to-near order: each pixel keeps the first opaque
+  // texel it receives, which is the one the far-to-near order would have drawn last.
+  for (int32_t n = count - 1; n >= 0; --n) {
     const Entity& entity = entities[spriteOrder[n]];
     if (entity.sprite == 0) continue;
     SpriteProjection p;
@@ -84,32 +139,38 @@ void drawSprites(int32_t pass) {
 
     const int32_t slot = static_cast<int32_t>(entity.sprite & 15);
     const Color* texture = textureColumns.texels[slot];
-    const uint32_t texStep = p.texStep;
-    const uint32_t vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * texStep;
-    const int32_t rows = p.y1 - p.y0 + 1;
+    const uint8_t* clearAbove = textureColumns.clearAbove[slot];
+    const uint8_t* clearBelow = textureColumns.clearBelow[slot];
+    SpriteColumn column;
+    column.texStep = p.texStep;
+    column.y0 = p.y0;
+    column.vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * p.texStep;
+    // v runs from vStart up to at most 128 rows (spriteSize steps of texStep, rounded down), so
+    // the texture row before the AND 127 only grows: the rows of a texture column that are
+    // transparent at its ends are whole runs of framebuffer rows at the sprite's ends. Only the
+    // bottom row, where v may reach exactly 128 rows, wraps to texture row 0.
+    int32_t r = 0;
+    uint32_t v = column.vStart;
+    for (int32_t y = p.y0; y <= p.y1; ++y, v += p.texStep) {
+      const int32_t reached = v >> 16 < kTextureSize ? static_cast<int32_t>(v >> 16) : kTextureSize;
+      while (r <= reached) firstRowOf[r++] = y;
+    }
+    while (r <= kTextureSize) firstRowOf[r++] = p.y1 + 1;
+    const bool bottomWraps = firstRowOf[kTextureSize] == p.y1;
     // Distance shading is the same for every texel of the sprite: flat, halved or as stored.
-    const bool flat = p.tz >= 700;
-    const int32_t halvings = p.tz >= 350 ? 1 : 0;
-    const Color keep = halvings != 0 ? 0xFEFEFEu : 0xFFFFFFFFu;
+    column.flat = p.tz >= 700;
+    column.halvings = p.tz >= 350 ? 1 : 0;
+    column.keep = column.halvings != 0 ? 0xFEFEFEu : 0xFFFFFFFFu;
     for (int32_t col = p.x0; col <= p.x1; ++col) {
       const int32_t glass = glassDepth[col];
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
       if (p.tz >= wallDepth[col]) continue;
-      const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * texStep) >> 16) & 127;
-      if (textureColumns.clear[slot][u] != 0) continue;
-      const Color* texels = texture + u * kTextureSize;
-      Color* pixel = framebuffer + p.y0 * kFrameWidth + col;
-      uint32_t v = vStart;
-      if (flat) {
-        for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
-          if (texels[(v >> 16) & 127] != transparentColor) *pixel = 0x111111;
-        }
-      } else {
-        for (int32_t y = 0; y < rows; ++y, pixel += kFrameWidth, v += texStep) {
-          const Color texel = texels[(v >> 16) & 127];
-          if (texel != transparentColor) *pixel = (texel & keep) >> halvings;
-        }
-      }
+      const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
+      const int32_t firstOpaque = clearAbove[u];
+      if (firstOpaque == kTextureSize) continue;
+      column.texels = texture + u * kTextureSize;
+      drawSpriteColumn(column, col, firstRowOf[firstOpaque], firstRowOf[kTextureSize - clearBelow[u]] - 1);
+      if (bottomWraps && firstOpaque == 0) drawSpriteColumn(column, col, p.y1, p.y1);
     }
   }
 }

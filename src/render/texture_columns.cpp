@@ -8,13 +8,17 @@ namespace {
 void transpose(const Color* rows, int32_t slot) {
   Color* columns = textureColumns.texels[slot];
   for (int32_t c = 0; c < kTextureSize; ++c) {
-    bool clear = true;
+    int32_t firstOpaque = kTextureSize;
+    int32_t lastOpaque = -1;
     for (int32_t r = 0; r < kTextureSize; ++r) {
       const Color texel = rows[r * kTextureSize + c];
       columns[c * kTextureSize + r] = texel;
-      clear = clear && texel == transparentColor;
+      if (texel == transparentColor) continue;
+      if (firstOpaque == kTextureSize) firstOpaque = r;
+      lastOpaque = r;
     }
-    textureColumns.clear[slot][c] = clear ? 1 : 0;
+    textureColumns.clearAbove[slot][c] = static_cast<uint8_t>(firstOpaque);
+    textureColumns.clearBelow[slot][c] = static_cast<uint8_t>(lastOpaque < 0 ? kTextureSize : kTextureSize - 1 - lastOpaque);
   }
 }
 
