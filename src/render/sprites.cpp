@@ -41,9 +41,37 @@ void sortSprites(int32_t count) {
 constexpr int32_t kCoverWords = (kFrameHeight + 31) / 32;
 uint32_t covered[kFrameWidth][kCoverWords];
 
-// For the sprite being drawn: the first framebuffer row whose texture row (before the AND 127)
-// is r or more, for r 0..128; y1 + 1 where no row reaches r.
-int32_t firstRowOf[kTextureSize + 1];
+// The rows of the sprite being drawn by texture row. v runs from vStart up to at most 128 rows
+// (spriteSize steps of texStep, rounded down), so the texture row before the AND 127 only grows
+// down the sprite: the rows at the ends of a texture column that are transparent are whole runs
+// of framebuffer rows at the ends of the sprite, found without reading them. Only the bottom row,
+// where v may reach exactly 128 rows, wraps (to texture row 0).
+struct SpriteRows {
+  uint32_t vStart;                          // 16.16 texture row at row y0
+  uint32_t texStep;                         // 16.16 texture rows per framebuffer row
+  int32_t y0, y1;                           // clipped rows 0..239
+  int32_t firstReaching[kTextureSize + 1];  // by texture row r 0..128: see firstRowReaching; -1 = not yet known
+};
+SpriteRows spriteRows;
+
+// The first row y0..y1 whose texture row before the AND 127 is r or more; y1 + 1 if none.
+int32_t firstRowReaching(int32_t r) {
+  int32_t& known = spriteRows.firstReaching[r];
+  if (known >= 0) return known;
+  const SpriteRows& s = spriteRows;
+  const uint32_t target = static_cast<uint32_t>(r) << 16;
+  int32_t y;
+  if (target <= s.vStart) {
+    y = s.y0;
+  } else if (s.texStep == 0) {
+    y = s.y1 + 1;
+  } else {
+    const uint32_t steps = (target - s.vStart + s.texStep - 1) / s.texStep;   // rounded up
+    y = steps > static_cast<uint32_t>(s.y1 - s.y0) ? s.y1 + 1 : s.y0 + static_cast<int32_t>(steps);
+  }
+  known = y;
+  return y;
+}
 
 // One sprite's drawing of one column: what is the same for every column of the sprite, plus the
 // texture column.
@@ -69,6 +97,19 @@ void drawSpriteColumn(const SpriteColumn& s, int32_t col, int32_t top, int32_t b
     const uint32_t rows = (0xFFFFFFFFu >> (31 - last)) & (0xFFFFFFFFu << first);
     uint32_t open = rows & ~words[w];
     uint32_t drawn = 0;
+    if (open == rows) {
+      // Nothing nearer in these rows yet: straight down with the running sum.
+      const int32_t y = (w << 5) + first;
+      uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
+      Color* pixel = columnTop + y * kFrameWidth;
+      for (int32_t bit = first; bit <= last; ++bit, pixel += kFrameWidth, v += s.texStep) {
+        const Color texel = s.texels[(v >> 16) & 127];
+        if (texel == transparentColor) continue;
+        *pixel = s.flat ? 0x111111u : (texel & s.keep) >> s.halvings;
+        drawn |= 1u << bit;
+      }
+      open = 0;
+    }
     while (open != 0) {
       const int32_t bit = std::countr_zero(open);
       open &= open - 1;
@@ -145,18 +186,15 @@ void drawSprites(int32_t pass) {
     column.texStep = p.texStep;
     column.y0 = p.y0;
     column.vStart = (static_cast<uint32_t>(p.y0) - static_cast<uint32_t>(p.topRow)) * p.texStep;
-    // v runs from vStart up to at most 128 rows (spriteSize steps of texStep, rounded down), so
-    // the texture row before the AND 127 only grows: the rows of a texture column that are
-    // transparent at its ends are whole runs of framebuffer rows at the sprite's ends. Only the
-    // bottom row, where v may reach exactly 128 rows, wraps to texture row 0.
-    int32_t r = 0;
-    uint32_t v = column.vStart;
-    for (int32_t y = p.y0; y <= p.y1; ++y, v += p.texStep) {
-      const int32_t reached = v >> 16 < kTextureSize ? static_cast<int32_t>(v >> 16) : kTextureSize;
-      while (r <= reached) firstRowOf[r++] = y;
-    }
-    while (r <= kTextureSize) firstRowOf[r++] = p.y1 + 1;
-    const bool bottomWraps = firstRowOf[kTextureSize] == p.y1;
+    spriteRows.vStart = column.vStart;
+    spriteRows.texStep = p.texStep;
+    spriteRows.y0 = p.y0;
+    spriteRows.y1 = p.y1;
+    for (int32_t& known : spriteRows.firstReaching) known = -1;
+    // The texture row of the bottom row when v has gone past row 127 there (a sprite whose size
+    // divides 2^23 ends on row 128, that is row 0); -1 when it has not.
+    const uint32_t bottomReached = (column.vStart + static_cast<uint32_t>(p.y1 - p.y0) * p.texStep) >> 16;
+    const int32_t bottomWrapped = bottomReached >= kTextureSize ? static_cast<int32_t>(bottomReached & 127) : -1;
     // Distance shading is the same for every texel of the sprite: flat, halved or as stored.
     column.flat = p.tz >= 700;
     column.halvings = p.tz >= 350 ? 1 : 0;
@@ -168,9 +206,12 @@ void drawSprites(int32_t pass) {
       const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
       const int32_t firstOpaque = clearAbove[u];
       if (firstOpaque == kTextureSize) continue;
+      const int32_t opaqueEnd = kTextureSize - clearBelow[u];
       column.texels = texture + u * kTextureSize;
-      drawSpriteColumn(column, col, firstRowOf[firstOpaque], firstRowOf[kTextureSize - clearBelow[u]] - 1);
-      if (bottomWraps && firstOpaque == 0) drawSpriteColumn(column, col, p.y1, p.y1);
+      const int32_t top = firstRowReaching(firstOpaque);
+      int32_t bottom = firstRowReaching(opaqueEnd) - 1;
+      if (bottomWrapped >= firstOpaque && bottomWrapped < opaqueEnd) bottom = p.y1;
+      if (top <= bottom) drawSpriteColumn(column, col, top, bottom);
     }
   }
 }
