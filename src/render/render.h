@@ -49,10 +49,9 @@ void buildSpriteTextures();
 constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
 struct TextureColumns {
   Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
-  // Rows of transparentColor at the top and at the bottom of each column, 0..128; 128 (both)
-  // when the whole column is transparent. A sprite never draws those rows.
-  uint8_t clearAbove[kTextureSlots + 1][kTextureSize];
-  uint8_t clearBelow[kTextureSlots + 1][kTextureSize];
+  // Bit (r AND 31) of word r >> 5 is set where texel (row r) of the column is transparentColor;
+  // a sprite never reads those rows.
+  uint32_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 32];
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();

@@ -41,18 +41,52 @@ void sortSprites(int32_t count) {
 constexpr int32_t kCoverWords = (kFrameHeight + 31) / 32;
 uint32_t covered[kFrameWidth][kCoverWords];
 
+// A run of framebuffer rows top..bottom, with the masks of its rows in the coverage words.
+struct RowRun {
+  int32_t firstWord, lastWord;   // covered word indices 0..7
+  uint32_t firstRows;            // its rows in firstWord (and in lastWord too when they are one)
+  uint32_t lastRows;             // its rows in lastWord
+};
+
+RowRun rowRun(int32_t top, int32_t bottom) {
+  RowRun run;
+  run.firstWord = top >> 5;
+  run.lastWord = bottom >> 5;
+  run.firstRows = 0xFFFFFFFFu << (top & 31);
+  run.lastRows = 0xFFFFFFFFu >> (31 - (bottom & 31));
+  if (run.firstWord == run.lastWord) run.firstRows &= run.lastRows;
+  return run;
+}
+
 // The rows of the sprite being drawn by texture row. v runs from vStart up to at most 128 rows
 // (spriteSize steps of texStep, rounded down), so the texture row before the AND 127 only grows
-// down the sprite: the rows at the ends of a texture column that are transparent are whole runs
-// of framebuffer rows at the ends of the sprite, found without reading them. Only the bottom row,
+// down the sprite: every run of opaque rows of a texture column is one run of framebuffer rows,
+// and the transparent rows between them are skipped without reading them. Only the bottom row,
 // where v may reach exactly 128 rows, wraps (to texture row 0).
 struct SpriteRows {
   uint32_t vStart;                          // 16.16 texture row at row y0
   uint32_t texStep;                         // 16.16 texture rows per framebuffer row
   int32_t y0, y1;                           // clipped rows 0..239
   int32_t firstReaching[kTextureSize + 1];  // by texture row r 0..128: see firstRowReaching; -1 = not yet known
+  // The framebuffer row runs of texture column `runsColumn` (-1: none yet): neighbouring screen
+  // columns of a magnified sprite share their texture column. At most 64 opaque runs and the
+  // wrapped bottom row.
+  int32_t runsColumn;
+  int32_t runCount;
+  RowRun runs[kTextureSize / 2 + 1];
 };
 SpriteRows spriteRows;
+
+// The first texture row from `from` (0..128) that is transparent (clear true) or opaque (false)
+// in a column's clearRows; 128 when there is none.
+int32_t nextRow(const uint32_t* clearRows, int32_t from, bool clear) {
+  for (int32_t w = from >> 5; w < kTextureSize / 32; ++w) {
+    uint32_t bits = clear ? clearRows[w] : ~clearRows[w];
+    if (w == from >> 5) bits &= 0xFFFFFFFFu << (from & 31);
+    if (bits != 0) return (w << 5) + std::countr_zero(bits);
+  }
+  return kTextureSize;
+}
 
 // The first row y0..y1 whose texture row before the AND 127 is r or more; y1 + 1 if none.
 int32_t firstRowReaching(int32_t r) {
@@ -85,20 +119,21 @@ struct SpriteColumn {
   Color keep;            // 0xFFFFFFFF or 0xFEFEFE, the mask before the halving
 };
 
-// Draws the rows top..bottom of one column that no nearer sprite has covered in this pass, and
+// Draws the rows of a run in one column that no nearer sprite has covered in this pass, and
 // marks the rows it gives an opaque texel. Rows already covered cost one test per 32 rows.
-void drawSpriteColumn(const SpriteColumn& s, int32_t col, int32_t top, int32_t bottom) {
+void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
   uint32_t* words = covered[col];
   Color* columnTop = framebuffer + col;
-  const int32_t lastWord = bottom >> 5;
-  for (int32_t w = top >> 5; w <= lastWord; ++w) {
-    const int32_t first = w == top >> 5 ? top & 31 : 0;
-    const int32_t last = w == lastWord ? bottom & 31 : 31;
-    const uint32_t rows = (0xFFFFFFFFu >> (31 - last)) & (0xFFFFFFFFu << first);
+  uint32_t rows = run.firstRows;
+  for (int32_t w = run.firstWord;; rows = ++w == run.lastWord ? run.lastRows : 0xFFFFFFFFu) {
+    if (w > run.lastWord) break;
     uint32_t open = rows & ~words[w];
+    if (open == 0) continue;
     uint32_t drawn = 0;
     if (open == rows) {
       // Nothing nearer in these rows yet: straight down with the running sum.
+      const int32_t first = std::countr_zero(rows);
+      const int32_t last = 31 - std::countl_zero(rows);
       const int32_t y = (w << 5) + first;
       uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
       Color* pixel = columnTop + y * kFrameWidth;
@@ -180,8 +215,6 @@ void drawSprites(int32_t pass) {
 
     const int32_t slot = static_cast<int32_t>(entity.sprite & 15);
     const Color* texture = textureColumns.texels[slot];
-    const uint8_t* clearAbove = textureColumns.clearAbove[slot];
-    const uint8_t* clearBelow = textureColumns.clearBelow[slot];
     SpriteColumn column;
     column.texStep = p.texStep;
     column.y0 = p.y0;
@@ -191,10 +224,12 @@ void drawSprites(int32_t pass) {
     spriteRows.y0 = p.y0;
     spriteRows.y1 = p.y1;
     for (int32_t& known : spriteRows.firstReaching) known = -1;
+    spriteRows.runsColumn = -1;
     // The texture row of the bottom row when v has gone past row 127 there (a sprite whose size
     // divides 2^23 ends on row 128, that is row 0); -1 when it has not.
     const uint32_t bottomReached = (column.vStart + static_cast<uint32_t>(p.y1 - p.y0) * p.texStep) >> 16;
     const int32_t bottomWrapped = bottomReached >= kTextureSize ? static_cast<int32_t>(bottomReached & 127) : -1;
+    const int32_t topReached = static_cast<int32_t>(column.vStart >> 16);   // at most 128
     // Distance shading is the same for every texel of the sprite: flat, halved or as stored.
     column.flat = p.tz >= 700;
     column.halvings = p.tz >= 350 ? 1 : 0;
@@ -204,14 +239,27 @@ void drawSprites(int32_t pass) {
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
       if (p.tz >= wallDepth[col]) continue;
       const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
-      const int32_t firstOpaque = clearAbove[u];
-      if (firstOpaque == kTextureSize) continue;
-      const int32_t opaqueEnd = kTextureSize - clearBelow[u];
+      if (static_cast<int32_t>(u) != spriteRows.runsColumn) {
+        const uint32_t* clearRows = textureColumns.clearRows[slot][u];
+        int32_t runs = 0;
+        for (int32_t start = nextRow(clearRows, topReached, false); start < kTextureSize;) {
+          const int32_t top = firstRowReaching(start);
+          if (top > p.y1) break;
+          const int32_t end = nextRow(clearRows, start, true);
+          const int32_t bottom = firstRowReaching(end) - 1;
+          if (top <= bottom) spriteRows.runs[runs++] = rowRun(top, bottom);
+          start = nextRow(clearRows, end, false);
+        }
+        if (bottomWrapped >= 0 && ((clearRows[bottomWrapped >> 5] >> (bottomWrapped & 31)) & 1) == 0) {
+          spriteRows.runs[runs++] = rowRun(p.y1, p.y1);
+        }
+        spriteRows.runCount = runs;
+        spriteRows.runsColumn = static_cast<int32_t>(u);
+      }
       column.texels = texture + u * kTextureSize;
-      const int32_t top = firstRowReaching(firstOpaque);
-      int32_t bottom = firstRowReaching(opaqueEnd) - 1;
-      if (bottomWrapped >= firstOpaque && bottomWrapped < opaqueEnd) bottom = p.y1;
-      if (top <= bottom) drawSpriteColumn(column, col, top, bottom);
+      for (int32_t run = 0; run < spriteRows.runCount; ++run) {
+        drawSpriteColumn(column, col, spriteRows.runs[run]);
+      }
     }
   }
 }

@@ -8,17 +8,13 @@ namespace {
 void transpose(const Color* rows, int32_t slot) {
   Color* columns = textureColumns.texels[slot];
   for (int32_t c = 0; c < kTextureSize; ++c) {
-    int32_t firstOpaque = kTextureSize;
-    int32_t lastOpaque = -1;
+    uint32_t* clear = textureColumns.clearRows[slot][c];
+    for (int32_t w = 0; w < kTextureSize / 32; ++w) clear[w] = 0;
     for (int32_t r = 0; r < kTextureSize; ++r) {
       const Color texel = rows[r * kTextureSize + c];
       columns[c * kTextureSize + r] = texel;
-      if (texel == transparentColor) continue;
-      if (firstOpaque == kTextureSize) firstOpaque = r;
-      lastOpaque = r;
+      if (texel == transparentColor) clear[r >> 5] |= 1u << (r & 31);
     }
-    textureColumns.clearAbove[slot][c] = static_cast<uint8_t>(firstOpaque);
-    textureColumns.clearBelow[slot][c] = static_cast<uint8_t>(lastOpaque < 0 ? kTextureSize : kTextureSize - 1 - lastOpaque);
   }
 }
 
