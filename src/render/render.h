@@ -49,9 +49,9 @@ void buildSpriteTextures();
 constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
 struct TextureColumns {
   Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
-  // Bit (r AND 31) of word r >> 5 is set where texel (row r) of the column is transparentColor;
+  // Bit (r AND 63) of word r >> 6 is set where texel (row r) of the column is transparentColor;
   // a sprite never reads those rows.
-  uint32_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 32];
+  uint64_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 64];
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();

@@ -79,13 +79,15 @@ SpriteRows spriteRows;
 
 // The first texture row from `from` (0..128) that is transparent (clear true) or opaque (false)
 // in a column's clearRows; 128 when there is none.
-int32_t nextRow(const uint32_t* clearRows, int32_t from, bool clear) {
-  for (int32_t w = from >> 5; w < kTextureSize / 32; ++w) {
-    uint32_t bits = clear ? clearRows[w] : ~clearRows[w];
-    if (w == from >> 5) bits &= 0xFFFFFFFFu << (from & 31);
-    if (bits != 0) return (w << 5) + std::countr_zero(bits);
+inline int32_t nextRow(const uint64_t* clearRows, int32_t from, bool clear) {
+  if (from < 64) {
+    const uint64_t bits = (clear ? clearRows[0] : ~clearRows[0]) & (~uint64_t{0} << from);
+    if (bits != 0) return std::countr_zero(bits);
+    from = 64;
   }
-  return kTextureSize;
+  if (from >= kTextureSize) return kTextureSize;
+  const uint64_t bits = (clear ? clearRows[1] : ~clearRows[1]) & (~uint64_t{0} << (from - 64));
+  return bits != 0 ? 64 + std::countr_zero(bits) : kTextureSize;
 }
 
 // The first row y0..y1 whose texture row before the AND 127 is r or more; y1 + 1 if none.
@@ -240,7 +242,7 @@ void drawSprites(int32_t pass) {
       if (p.tz >= wallDepth[col]) continue;
       const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
       if (static_cast<int32_t>(u) != spriteRows.runsColumn) {
-        const uint32_t* clearRows = textureColumns.clearRows[slot][u];
+        const uint64_t* clearRows = textureColumns.clearRows[slot][u];
         int32_t runs = 0;
         for (int32_t start = nextRow(clearRows, topReached, false); start < kTextureSize;) {
           const int32_t top = firstRowReaching(start);
@@ -250,7 +252,7 @@ void drawSprites(int32_t pass) {
           if (top <= bottom) spriteRows.runs[runs++] = rowRun(top, bottom);
           start = nextRow(clearRows, end, false);
         }
-        if (bottomWrapped >= 0 && ((clearRows[bottomWrapped >> 5] >> (bottomWrapped & 31)) & 1) == 0) {
+        if (bottomWrapped >= 0 && ((clearRows[bottomWrapped >> 6] >> (bottomWrapped & 63)) & 1) == 0) {
           spriteRows.runs[runs++] = rowRun(p.y1, p.y1);
         }
         spriteRows.runCount = runs;

@@ -8,12 +8,12 @@ namespace {
 void transpose(const Color* rows, int32_t slot) {
   Color* columns = textureColumns.texels[slot];
   for (int32_t c = 0; c < kTextureSize; ++c) {
-    uint32_t* clear = textureColumns.clearRows[slot][c];
-    for (int32_t w = 0; w < kTextureSize / 32; ++w) clear[w] = 0;
+    uint64_t* clear = textureColumns.clearRows[slot][c];
+    for (int32_t w = 0; w < kTextureSize / 64; ++w) clear[w] = 0;
     for (int32_t r = 0; r < kTextureSize; ++r) {
       const Color texel = rows[r * kTextureSize + c];
       columns[c * kTextureSize + r] = texel;
-      if (texel == transparentColor) clear[r >> 5] |= 1u << (r & 31);
+      if (texel == transparentColor) clear[r >> 6] |= uint64_t{1} << (r & 63);
     }
   }
 }

@@ -67,25 +67,21 @@ inline void fillSlot(int32_t slot, Color colour) {
 }
 
 // Whether the renderer's column-major copy holds exactly the bank and portalTexture, texel by
-// texel, with every column's counts of transparent rows at its ends right; names the first
-// difference.
+// texel, with every column's record of transparent rows right; names the first difference.
 inline ::testing::AssertionResult columnsMatchBank() {
   for (int32_t slot = 0; slot <= kTextureSlots; ++slot) {
     const Color* rows = slot == kPortalColumnsSlot ? portalTexture : textureBank.slots[slot];
     for (int32_t c = 0; c < kTextureSize; ++c) {
-      int32_t above = 0, below = 0;
-      while (above < kTextureSize && rows[above * kTextureSize + c] == transparentColor) ++above;
-      while (below < kTextureSize && rows[(kTextureSize - 1 - below) * kTextureSize + c] == transparentColor) ++below;
       for (int32_t r = 0; r < kTextureSize; ++r) {
-        if (textureColumns.texels[slot][c * kTextureSize + r] != rows[r * kTextureSize + c]) {
+        const Color texel = rows[r * kTextureSize + c];
+        if (textureColumns.texels[slot][c * kTextureSize + r] != texel) {
           return ::testing::AssertionFailure() << "slot " << slot << " row " << r << " column " << c;
         }
-      }
-      if (textureColumns.clearAbove[slot][c] != above || textureColumns.clearBelow[slot][c] != below) {
-        return ::testing::AssertionFailure() << "slot " << slot << " column " << c << ": transparent rows "
-                                             << int(textureColumns.clearAbove[slot][c]) << " above, "
-                                             << int(textureColumns.clearBelow[slot][c]) << " below, not "
-                                             << above << " and " << below;
+        const bool markedClear = ((textureColumns.clearRows[slot][c][r >> 6] >> (r & 63)) & 1) != 0;
+        if (markedClear != (texel == transparentColor)) {
+          return ::testing::AssertionFailure() << "slot " << slot << " row " << r << " column " << c
+                                               << (markedClear ? " marked transparent" : " not marked transparent");
+        }
       }
     }
   }
