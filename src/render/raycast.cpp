@@ -144,8 +144,16 @@ void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, 
 // (the 1,280-byte row stride maps them onto a quarter of the L1 sets) that the next column
 // finds them still there.
 constexpr int32_t kBandRows = 48;
+constexpr int32_t kBands = (kFrameHeight + kBandRows - 1) / kBandRows;
 
-void drawBand(int32_t bandTop, int32_t bandEnd) {
+// The columns whose slice reaches into each band, in increasing order; made by castWalls after
+// the tracing pass, so that a band visits only those.
+int16_t bandColumns[kBands][kFrameWidth];
+int32_t bandColumnCount[kBands];
+
+void drawBand(int32_t band) {
+  const int32_t bandTop = band * kBandRows;
+  const int32_t bandEnd = bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight;
   // Background first, row by row (ceiling above row 120, floor from it down), then each
   // column's slice over it.
   for (int32_t y = bandTop; y < bandEnd; ++y) {
@@ -153,7 +161,8 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
     Color* row = framebuffer + y * kFrameWidth;
     for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
   }
-  for (int32_t column = 0; column < kFrameWidth; ++column) {
+  for (int32_t n = 0; n < bandColumnCount[band]; ++n) {
+    const int32_t column = bandColumns[band][n];
     const ColumnSlice& slice = slices[column];
     const int32_t start = slice.top > bandTop ? slice.top : bandTop;
     const int32_t end = slice.bottom + 1 < bandEnd ? slice.bottom + 1 : bandEnd;
@@ -209,9 +218,14 @@ void castWalls() {
   }
   // Ceiling above each slice, the slice, floor below it: every pixel written once. The slice
   // always covers row 120.
-  for (int32_t bandTop = 0; bandTop < kFrameHeight; bandTop += kBandRows) {
-    drawBand(bandTop, bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight);
+  for (int32_t band = 0; band < kBands; ++band) bandColumnCount[band] = 0;
+  for (int32_t column = 0; column < kFrameWidth; ++column) {
+    const int32_t last = slices[column].bottom / kBandRows;
+    for (int32_t band = slices[column].top / kBandRows; band <= last; ++band) {
+      bandColumns[band][bandColumnCount[band]++] = static_cast<int16_t>(column);
+    }
   }
+  for (int32_t band = 0; band < kBands; ++band) drawBand(band);
   drawSprites(1);
   drawGlass();
   drawSprites(2);
