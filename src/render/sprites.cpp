@@ -111,18 +111,32 @@ int32_t firstRowReaching(int32_t r) {
 
 // One sprite's drawing of one column: what is the same for every column of the sprite, plus the
 // texture column.
+// Distance shading is the same for every texel of a sprite: as stored (tz below 350), halved
+// (350 to 699) or flat 0x111111 (700 and more).
+enum SpriteShade { kAsStored, kHalved, kFlat };
+
 struct SpriteColumn {
   const Color* texels;   // the texture column in textureColumns; row r at texels[r]
   uint32_t vStart;       // 16.16 texture row at row y0
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
   int32_t y0;            // first clipped row, 0..239: where v is vStart
-  bool flat;             // tz of 700 or more: every drawn texel is 0x111111
-  int32_t halvings;      // 0 or 1 (tz of 350 or more)
-  Color keep;            // 0xFFFFFFFF or 0xFEFEFE, the mask before the halving
 };
 
+template <SpriteShade shade>
+inline Color shadeTexel(const Color* texels, uint32_t v) {
+  if constexpr (shade == kFlat) {
+    return 0x111111u;
+  } else if constexpr (shade == kHalved) {
+    return halveColor(texels[(v >> 16) & 127]);
+  } else {
+    return texels[(v >> 16) & 127];
+  }
+}
+
 // Draws the rows of a run in one column that no nearer sprite has covered in this pass, and
-// marks the rows it gives an opaque texel. Rows already covered cost one test per 32 rows.
+// marks them covered. Every row of a run samples an opaque texel, so no texel is tested here.
+// Rows already covered cost one test per 32 rows.
+template <SpriteShade shade>
 void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
   uint32_t* words = covered[col];
   Color* columnTop = framebuffer + col;
@@ -131,35 +145,30 @@ void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
     if (w > run.lastWord) break;
     uint32_t open = rows & ~words[w];
     if (open == 0) continue;
-    uint32_t drawn = 0;
+    words[w] |= open;
     if (open == rows) {
       // Nothing nearer in these rows yet: straight down with the running sum.
-      const int32_t first = std::countr_zero(rows);
-      const int32_t last = 31 - std::countl_zero(rows);
-      const int32_t y = (w << 5) + first;
+      const int32_t y = (w << 5) + std::countr_zero(rows);
+      const int32_t count = std::popcount(rows);
       uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
       Color* pixel = columnTop + y * kFrameWidth;
-      for (int32_t bit = first; bit <= last; ++bit, pixel += kFrameWidth, v += s.texStep) {
-        const Color texel = s.texels[(v >> 16) & 127];
-        if (texel == transparentColor) continue;
-        *pixel = s.flat ? 0x111111u : (texel & s.keep) >> s.halvings;
-        drawn |= 1u << bit;
-      }
-      open = 0;
+      for (int32_t i = 0; i < count; ++i, pixel += kFrameWidth, v += s.texStep) *pixel = shadeTexel<shade>(s.texels, v);
+      continue;
     }
     while (open != 0) {
-      const int32_t bit = std::countr_zero(open);
+      const int32_t y = (w << 5) + std::countr_zero(open);
       open &= open - 1;
-      const int32_t y = (w << 5) + bit;
       // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
       const uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
-      const Color texel = s.texels[(v >> 16) & 127];
-      if (texel == transparentColor) continue;
-      columnTop[y * kFrameWidth] = s.flat ? 0x111111u : (texel & s.keep) >> s.halvings;
-      drawn |= 1u << bit;
+      columnTop[y * kFrameWidth] = shadeTexel<shade>(s.texels, v);
     }
-    words[w] |= drawn;
   }
+}
+
+// The runs of one column of the sprite, with the sprite's shading.
+template <SpriteShade shade>
+void drawSpriteRuns(const SpriteColumn& s, int32_t col, const RowRun* runs, int32_t count) {
+  for (int32_t run = 0; run < count; ++run) drawSpriteColumn<shade>(s, col, runs[run]);
 }
 
 }  // namespace
@@ -232,10 +241,7 @@ void drawSprites(int32_t pass) {
     const uint32_t bottomReached = (column.vStart + static_cast<uint32_t>(p.y1 - p.y0) * p.texStep) >> 16;
     const int32_t bottomWrapped = bottomReached >= kTextureSize ? static_cast<int32_t>(bottomReached & 127) : -1;
     const int32_t topReached = static_cast<int32_t>(column.vStart >> 16);   // at most 128
-    // Distance shading is the same for every texel of the sprite: flat, halved or as stored.
-    column.flat = p.tz >= 700;
-    column.halvings = p.tz >= 350 ? 1 : 0;
-    column.keep = column.halvings != 0 ? 0xFEFEFEu : 0xFFFFFFFFu;
+    const SpriteShade shade = p.tz >= 700 ? kFlat : p.tz >= 350 ? kHalved : kAsStored;
     for (int32_t col = p.x0; col <= p.x1; ++col) {
       const int32_t glass = glassDepth[col];
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
@@ -259,8 +265,12 @@ void drawSprites(int32_t pass) {
         spriteRows.runsColumn = static_cast<int32_t>(u);
       }
       column.texels = texture + u * kTextureSize;
-      for (int32_t run = 0; run < spriteRows.runCount; ++run) {
-        drawSpriteColumn(column, col, spriteRows.runs[run]);
+      if (shade == kFlat) {
+        drawSpriteRuns<kFlat>(column, col, spriteRows.runs, spriteRows.runCount);
+      } else if (shade == kHalved) {
+        drawSpriteRuns<kHalved>(column, col, spriteRows.runs, spriteRows.runCount);
+      } else {
+        drawSpriteRuns<kAsStored>(column, col, spriteRows.runs, spriteRows.runCount);
       }
     }
   }
