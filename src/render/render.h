@@ -2,8 +2,12 @@
 // sprites, glass and the texture pack.
 //
 // Lifetimes: the texture bank and portalTexture live for the whole run (changed only by the
-// texture pack at start-up or by the editor in preview mode). The per-column arrays are
-// rewritten by every castWalls and read by the sprite and glass passes of the same frame.
+// texture pack at start-up or by the editor in preview mode); textureColumns, the drawing's copy
+// of them, is rebuilt by refreshTextureColumns after every such change (see below). The
+// per-column arrays are rewritten by every castWalls and read by the sprite and glass passes of
+// the same frame. The drawing's private scratch records (the bands' column lists of castWalls,
+// the covered rows and row runs of drawSprites) are rebuilt by every call and mean nothing
+// between calls.
 #pragma once
 #include <cstdint>
 #include "base/base.h"
