@@ -148,8 +148,9 @@ void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
     words[w] |= open;
     if (open == rows) {
       // Nothing nearer in these rows yet: straight down with the running sum.
-      const int32_t y = (w << 5) + std::countr_zero(rows);
-      const int32_t count = std::popcount(rows);
+      const int32_t first = std::countr_zero(rows);
+      const int32_t count = 32 - std::countl_zero(rows) - first;   // the rows of a run are contiguous
+      const int32_t y = (w << 5) + first;
       uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
       Color* pixel = columnTop + y * kFrameWidth;
       for (int32_t i = 0; i < count; ++i, pixel += kFrameWidth, v += s.texStep) *pixel = shadeTexel<shade>(s.texels, v);
