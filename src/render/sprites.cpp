@@ -1,5 +1,6 @@
-// Sprites: the entities as upright camera-facing squares, sorted far to near, hidden column by
-// column behind walls and split around the glass panes into two passes.
+// Sprites: the entities as upright camera-facing squares, sorted far to near and drawn nearest
+// first (each pixel once), hidden column by column behind walls and split around the glass panes
+// into two passes.
 #include "render/sprites.h"
 
 #include <bit>
@@ -109,12 +110,12 @@ int32_t firstRowReaching(int32_t r) {
   return y;
 }
 
-// One sprite's drawing of one column: what is the same for every column of the sprite, plus the
-// texture column.
 // Distance shading is the same for every texel of a sprite: as stored (tz below 350), halved
 // (350 to 699) or flat 0x111111 (700 and more).
 enum SpriteShade { kAsStored, kHalved, kFlat };
 
+// One sprite's drawing of one column: what is the same for every column of the sprite, plus the
+// texture column.
 struct SpriteColumn {
   const Color* texels;   // the texture column in textureColumns; row r at texels[r]
   uint32_t vStart;       // 16.16 texture row at row y0
