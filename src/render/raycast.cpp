@@ -14,15 +14,15 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
   int32_t perpDist = mulLong16(rayLength, rayCosine[column]);
   if (perpDist <= 1) perpDist = 1;
   hit->perpDist = perpDist;
-  int32_t depth = (perpDist + 128) >> 8;
+  int32_t depth = (perpDist + (1 << (kRayUnitShift - 1))) >> kRayUnitShift;   // rounded
   if (depth < 1) depth = 1;
   hit->depth = depth;
-  int32_t lineHeight = static_cast<int32_t>(0x3BC000u / static_cast<uint32_t>(perpDist));
+  int32_t lineHeight = static_cast<int32_t>(kCellProjectionRayUnits / static_cast<uint32_t>(perpDist));
   if (lineHeight < 1) lineHeight = 1;
   hit->lineHeight = lineHeight;
   const int32_t half = lineHeight >> 1;
-  hit->top = 120 - half < 0 ? 0 : 120 - half;
-  hit->bottom = 120 + half >= kFrameHeight ? kFrameHeight - 1 : 120 + half;
+  hit->top = kHorizonRow - half < 0 ? 0 : kHorizonRow - half;
+  hit->bottom = kHorizonRow + half >= kFrameHeight ? kFrameHeight - 1 : kHorizonRow + half;
   // Position along the face in 16.16 world units; only its low 22 bits matter, so it wraps.
   const uint32_t along = side == 0
       ? static_cast<uint32_t>(mulShift(rayLength, dirY, 8)) + (static_cast<uint32_t>(playerPose.posY) << 16)

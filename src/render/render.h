@@ -41,6 +41,21 @@ extern Color portalTexture[kTexels];     // drawn for cell 10; never replaced by
 void buildTextures();
 void buildSpriteTextures();
 
+// ---- Projection ---------------------------------------------------------------------------
+// A point `lateral` world units right of the view axis and `depth` in front of the camera is
+// drawn at column 160 + lateral * 239 / depth; a 64-unit cell side at that depth is
+// 64 * 239 / depth pixels high, centred on row 120 (239 = 160 / tan 33.75 degrees, rounded down).
+constexpr uint32_t kFocalPixels = 239;
+constexpr int32_t kCentreColumn = kFrameWidth / 2;
+constexpr int32_t kRayUnitShift = 8;   // rayUnits (the walk's distances) are 1/256 world unit
+// The projected height of a cell side: its pixels times the distance in world units.
+constexpr uint32_t kCellProjection = kFocalPixels * kCellSize;                 // 15296
+constexpr uint32_t kCellProjectionRayUnits = kCellProjection << kRayUnitShift;  // 0x3BC000
+// 16.16 texels per pixel of a texture side drawn `pixels` high (or wide), at least 1 pixel.
+inline uint32_t textureStep(int32_t pixels) {
+  return (static_cast<uint32_t>(kTextureSize) << kFixedShift) / static_cast<uint32_t>(pixels);
+}
+
 // ---- Wall ray caster ----------------------------------------------------------------------
 extern int32_t wallDepth[kFrameWidth];    // world units, at least 1; every column, every frame
 extern int32_t glassDepth[kFrameWidth];   // first glass crossed, world units; 0 = none

@@ -46,16 +46,17 @@ bool projectSprite(const Entity& entity, int32_t c, int32_t s, SpriteProjection*
   const int32_t tx = static_cast<int32_t>(rotate16(dx, s) + rotate16(dy, c));
   out->tx = tx;
   const int32_t screenX = static_cast<int32_t>(
-      static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(tx) * 239u) / tz) + 160u);
+      static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(tx) * kFocalPixels) / tz) +
+      static_cast<uint32_t>(kCentreColumn));
   out->screenX = screenX;
-  const int32_t baseHeight = static_cast<int32_t>(15296u / static_cast<uint32_t>(tz));
+  const int32_t baseHeight = static_cast<int32_t>(kCellProjection / static_cast<uint32_t>(tz));
   out->baseHeight = baseHeight;
   const int32_t scale = entity.scale == 0 ? 0x10000 : entity.scale;
   int32_t spriteSize = mulLong16(baseHeight, scale);
   if (spriteSize <= 0) spriteSize = 1;
   out->spriteSize = spriteSize;
   const int32_t left = static_cast<int32_t>(static_cast<uint32_t>(screenX) - static_cast<uint32_t>(spriteSize >> 1));
-  const int32_t bottomRow = 120 + (baseHeight >> 1);
+  const int32_t bottomRow = kHorizonRow + (baseHeight >> 1);
   const int32_t topRow = bottomRow - spriteSize;
   const int32_t right = static_cast<int32_t>(static_cast<uint32_t>(left) + static_cast<uint32_t>(spriteSize) - 1u);
   out->left = left;
@@ -65,7 +66,7 @@ bool projectSprite(const Entity& entity, int32_t c, int32_t s, SpriteProjection*
   out->x1 = right >= kFrameWidth ? kFrameWidth - 1 : right;
   out->y0 = topRow < 0 ? 0 : topRow;
   out->y1 = bottomRow >= kFrameHeight ? kFrameHeight - 1 : bottomRow;
-  out->texStep = 0x800000u / static_cast<uint32_t>(spriteSize);
+  out->texStep = textureStep(spriteSize);
   return out->x0 <= out->x1 && out->y0 <= out->y1;
 }
 
