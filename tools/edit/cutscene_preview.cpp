@@ -1,0 +1,67 @@
+// The cutscene timeline: the engine's own loader, start and per-tick update, run headless.
+#include "cutscene_preview.h"
+
+#include <cstring>
+
+#include "../content/engine_tools.h"
+#include "cutscene/cutscene.h"
+#include "game/game.h"
+#include "world/world.h"
+
+namespace torvaedit {
+
+namespace {
+// Past this many ticks a script has either ended or never will (the loader caps an event's
+// start plus its duration at 0xFFFF).
+constexpr size_t kMaxTicks = 0x10000 + 16;
+}  // namespace
+
+Timeline playScript(const LevelData& level) {
+  Timeline t;
+  if (level.events.empty()) return t;
+  char name[] = "/tmp/torva-edit-script.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    t.error = "cannot write a scratch file in /tmp";
+    return t;
+  }
+  const std::vector<uint8_t> bytes = encodeLevel(level);
+  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  enginetools::freshEngine();
+  t.error = written ? enginetools::engineLoadLevel(name) : "cannot write a scratch file in /tmp";
+  std::remove(name);
+  if (!t.error.empty()) return t;
+  resetEntities();
+  startCutscene();
+  while (cutscene.active != 0 && t.ticks.size() < kMaxTicks) {
+    updateCutscene();
+    t.ticks.push_back({playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex,
+                       cutscene.screenFade});
+    if (transitionState != Idle) {
+      t.endReason = "a portal is triggered at tick " + std::to_string(t.ticks.size());
+      return t;
+    }
+  }
+  t.endReason = cutscene.active ? "the script runs on past tick " + std::to_string(t.ticks.size())
+                                : "the script ends at tick " + std::to_string(t.ticks.size());
+  return t;
+}
+
+ViewPose Timeline::pose(const LevelData& level, size_t tick) const {
+  if (tick == 0 || tick > ticks.size()) return startPose(level);
+  const TimelineSample& s = ticks[tick - 1];
+  ViewPose p;
+  p.x = s.posX;
+  p.y = s.posY;
+  p.angle = s.angle;
+  p.overlay = true;
+  p.fade = s.fade;
+  if (s.captionIndex >= 0 && static_cast<size_t>(s.captionIndex) < level.texts.size()) {
+    const char* text = level.texts[static_cast<size_t>(s.captionIndex)].text;
+    p.caption.assign(text, strnlen(text, sizeof(TextRecord)));
+  }
+  return p;
+}
+
+}  // namespace torvaedit
