@@ -202,6 +202,24 @@ TEST(EditModel, UndoRedoHistoryAndChangedMark) {
   EXPECT_FALSE(d.undo());
 }
 
+// A drag or a brush stroke is one step: Undo takes all of it back at once.
+TEST(EditModel, AGestureIsOneStep) {
+  Document d = fullDocument();
+  const auto before = bytesOf(d);
+  const size_t steps = d.historySize();
+  d.beginGesture();
+  for (int x = 100; x <= 400; x += 50) ASSERT_EQ(d.moveEntity(0, x, 300), "");
+  ASSERT_EQ(d.paintCells({{70, 3}}), "");
+  d.endGesture();
+  EXPECT_EQ(d.historySize(), steps + 1);
+  EXPECT_EQ(d.level().entities[0].x, 400);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(bytesOf(d), before);
+  ASSERT_EQ(d.paintCells({{71, 3}}), "");   // after the gesture, edits are steps again
+  ASSERT_EQ(d.paintCells({{72, 3}}), "");
+  EXPECT_EQ(d.historySize(), steps + 2);
+}
+
 // Record indices that events use follow deletions: the caption and the portal trigger keep
 // naming the same record.
 TEST(EditModel, DeletionsRenumberTheScriptsReferences) {

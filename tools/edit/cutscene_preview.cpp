@@ -6,6 +6,7 @@
 #include "../content/engine_tools.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
+#include "render/render.h"
 #include "world/world.h"
 
 namespace torvaedit {
@@ -15,6 +16,35 @@ namespace {
 // start plus its duration at 0xFFFF).
 constexpr size_t kMaxTicks = 0x10000 + 16;
 }  // namespace
+
+std::vector<uint32_t> captionBand(const std::string& text, std::string& warning) {
+  constexpr Color kBackdrop = 0x505860;   // stands for the view behind the band
+  enginetools::freshEngine();
+  TextRecord rec{};
+  std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
+  textRecords[0] = rec;
+  textCount = 1;
+  cutscene.captionIndex = 0;
+  for (Color& c : framebuffer) c = kBackdrop;
+  drawCutsceneOverlay();
+  std::vector<uint32_t> band(framebuffer + kCaptionBandTop * kFrameWidth,
+                             framebuffer + (kCaptionBandTop + kCaptionBandRows) * kFrameWidth);
+  // The same line breaking as the overlay: what is left after three lines is not shown.
+  const char* p = rec.text;
+  const char* const end = p + sizeof rec.text;
+  warning.clear();
+  for (int k = 0; k < 3; ++k) {
+    takeCaptionLine(p, end);
+    if (p == end || *p == 0) break;
+  }
+  if (p != end && *p != 0) {
+    warning = "the text runs past three lines of 38 characters; \"" +
+              std::string(p, strnlen(p, static_cast<size_t>(end - p))) + "\" is not shown";
+  }
+  textCount = 0;
+  cutscene.captionIndex = -1;
+  return band;
+}
 
 Timeline playScript(const LevelData& level) {
   Timeline t;

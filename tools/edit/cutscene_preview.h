@@ -28,6 +28,13 @@ struct Timeline {
   ViewPose pose(const LevelData& level, size_t t) const;
 };
 
+// A caption as the game shows it: the engine's own overlay drawn over a grey frame, the band's
+// rows (kCaptionBandRows of 320 pixels, 0x00RRGGBB). `warning` says when the text does not fit
+// the three lines of 38 characters (the game then shows only what fits).
+constexpr int32_t kCaptionBandTop = 158;
+constexpr int32_t kCaptionBandRows = 30;
+std::vector<uint32_t> captionBand(const std::string& text, std::string& warning);
+
 // Plays the script of the level. A level without events gives an empty timeline.
 Timeline playScript(const LevelData& level);
 

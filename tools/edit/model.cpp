@@ -245,17 +245,36 @@ std::string Document::commit(const std::string& label,
   std::string why = change(next);
   if (!why.empty()) return why;
   syncCounts(next);
+  if (gesture_ && gestureStep_ == done_ && done_ == history_.size() && done_ > 0) {
+    // The gesture's later edits amend its one step; Undo takes the whole gesture back.
+    history_.back().after = next;
+    level_ = std::move(next);
+    ++revision_;
+    return "";
+  }
   history_.resize(done_);   // a new edit drops what could have been redone
   if (savedAt_ > done_) savedAt_ = SIZE_MAX;   // the saved state can no longer be reached
   history_.push_back(Step{label, level_, next});
   level_ = std::move(next);
   done_ = history_.size();
+  if (gesture_) gestureStep_ = done_;
   ++revision_;
   return "";
 }
 
+void Document::beginGesture() {
+  gesture_ = true;
+  gestureStep_ = SIZE_MAX;
+}
+
+void Document::endGesture() {
+  gesture_ = false;
+  gestureStep_ = SIZE_MAX;
+}
+
 bool Document::undo() {
   if (!canUndo()) return false;
+  endGesture();
   level_ = history_[--done_].before;
   ++revision_;
   return true;
@@ -263,6 +282,7 @@ bool Document::undo() {
 
 bool Document::redo() {
   if (!canRedo()) return false;
+  endGesture();
   level_ = history_[done_++].after;
   ++revision_;
   return true;

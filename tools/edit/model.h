@@ -80,6 +80,10 @@ class Document {
   std::string setStart(int x, int y, int angle);
   std::string setColors(uint32_t ceiling, uint32_t floor);
 
+  // ---- gestures: a drag or a stroke is one step however many edits it makes
+  void beginGesture();
+  void endGesture();
+
   // ---- history
   bool canUndo() const { return done_ > 0; }
   bool canRedo() const { return done_ < history_.size(); }
@@ -105,6 +109,8 @@ class Document {
   std::vector<Step> history_;
   size_t done_ = 0;                 // steps in effect: history_[0 .. done_)
   size_t savedAt_ = 0;              // done_ when the file was last read or written; SIZE_MAX = never
+  bool gesture_ = false;            // a gesture is open
+  size_t gestureStep_ = SIZE_MAX;   // done_ after the gesture's first step (SIZE_MAX: none yet)
   uint64_t revision_ = 0;
 };
 
