@@ -114,17 +114,35 @@ int main(int argc, char** argv) {
   {
     torvaedit::Editor editor(window, renderer, options);
     int settle = kSettleFrames;
+    // The pointer as SDL's motion events give it. The ImGui backend asks X for the global pointer
+    // position, which SDL caches and does not refresh while a drag holds the pointer grabbed
+    // (seen under Xvfb): a drag would stay at its first cell.
+    bool pointerKnown = false, pointerInside = false;
+    int pointerX = 0, pointerY = 0;
+    auto track = [&](const SDL_Event& e) {
+      if (e.type == SDL_MOUSEMOTION) {
+        pointerKnown = pointerInside = true;
+        pointerX = e.motion.x;
+        pointerY = e.motion.y;
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+        pointerInside = false;
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
+        pointerInside = true;
+      }
+    };
     while (!editor.done()) {
       SDL_Event ev;
       bool had = false;
       if (settle == 0 && !editor.animating()) {
         if (!SDL_WaitEventTimeout(&ev, kIdleWakeMs)) continue;
         ImGui_ImplSDL2_ProcessEvent(&ev);
+        track(ev);
         if (ev.type == SDL_QUIT) editor.requestQuit();
         had = true;
       }
       while (SDL_PollEvent(&ev)) {
         ImGui_ImplSDL2_ProcessEvent(&ev);
+        track(ev);
         if (ev.type == SDL_QUIT) editor.requestQuit();
         had = true;
       }
@@ -133,6 +151,9 @@ int main(int argc, char** argv) {
       const uint32_t start = SDL_GetTicks();
       ImGui_ImplSDLRenderer_NewFrame();
       ImGui_ImplSDL2_NewFrame();
+      if (pointerKnown && (pointerInside || ImGui::IsAnyMouseDown())) {
+        io.MousePos = ImVec2(static_cast<float>(pointerX), static_cast<float>(pointerY));
+      }
       ImGui::NewFrame();
       editor.frame();
       ImGui::Render();
