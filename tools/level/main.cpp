@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "levelsrc.h"
 #include "platform/posix/files.h"
+#include "hud/hud.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
