@@ -58,7 +58,7 @@ title_is() {   # waits up to 10 s for the window title
     [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
     sleep 0.1
   done
-  e2e_capture "$W" /tmp/edtry/fail.png; fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
+  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
 }
 
 # Open the campaign level with Ctrl+O, typing its path.

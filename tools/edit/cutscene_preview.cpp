@@ -6,6 +6,7 @@
 #include "../content/engine_tools.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "render/render.h"
 #include "world/world.h"
 
