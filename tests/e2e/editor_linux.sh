@@ -61,12 +61,22 @@ title_is() {   # waits up to 10 s for the window title
   fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
 }
 
+popup_is() {   # waits up to 10 s for the modal dialog the editor reports ("-" = none)
+  local i
+  for i in $(seq 100); do
+    grep -qx "popup $1" geo.txt && return 0
+    sleep 0.1
+  done
+  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
+}
+
 # Open the campaign level with Ctrl+O, typing its path.
 xdotool mousemove --window "$W" 400 400
 e2e_tap ctrl+o
-sleep 0.4
+popup_is "Open a level"
 xdotool type --delay 20 "$LEVEL"
 e2e_tap Return
+popup_is -
 title_is "torva-edit - level2.dat"
 
 # Paint: wall 3 with the brush, two clicks and one stroke over three cells.

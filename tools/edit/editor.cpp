@@ -72,9 +72,10 @@ struct Geometry {
   float cellPixels = 0;
   ImVec2 viewOrigin{0, 0};  // screen position of the 3D view's top-left pixel
   int viewZoom = 0;
+  std::string popup;        // the open modal dialog's title ("" = none)
   bool operator==(const Geometry& o) const {
     return mapOrigin.x == o.mapOrigin.x && mapOrigin.y == o.mapOrigin.y && cellPixels == o.cellPixels &&
-           viewOrigin.x == o.viewOrigin.x && viewOrigin.y == o.viewOrigin.y && viewZoom == o.viewZoom;
+           viewOrigin.x == o.viewOrigin.x && viewOrigin.y == o.viewOrigin.y && viewZoom == o.viewZoom && popup == o.popup;
   }
 };
 
@@ -1337,6 +1338,7 @@ void Editor::State::statusBar(const ImVec2& pos, const ImVec2& size) {
 }
 
 void Editor::State::dialogs() {
+  geometry.popup.clear();
   auto pathPopup = [this](const char* id, bool& flag, const char* prompt, const char* action) -> bool {
     if (flag) {
       ImGui::OpenPopup(id);
@@ -1344,6 +1346,7 @@ void Editor::State::dialogs() {
     }
     bool accepted = false;
     if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+      geometry.popup = id;
       ImGui::TextUnformatted(prompt);
       if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
       ImGui::SetNextItemWidth(560);
@@ -1373,6 +1376,7 @@ void Editor::State::dialogs() {
     discardDialog = false;
   }
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    geometry.popup = "Unsaved changes";
     ImGui::Text("%s has changes that are not saved.", path.empty() ? "The new level" : path.c_str());
     if (ImGui::Button("Save")) {
       ImGui::CloseCurrentPopup();
@@ -1402,6 +1406,7 @@ void Editor::State::dialogs() {
     rejectDialog = false;
   }
   if (ImGui::BeginPopupModal("Save a level the game rejects?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    geometry.popup = "Save a level the game rejects?";
     ImGui::TextUnformatted("The engine's loader rejects this level, so the game would not load it:");
     for (const Problem& p : problems) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  %s", p.message.c_str());
     ImGui::Text("Save it to %s anyway?", saveTarget.c_str());
@@ -1504,10 +1509,11 @@ void Editor::State::shortcuts() {
 void Editor::State::writeGeometry() {
   if (options.geometryFile.empty() || geometry == lastGeometry) return;
   lastGeometry = geometry;
-  char text[256];
-  std::snprintf(text, sizeof text, "map %d %d %g\nview %d %d %d\n", static_cast<int>(geometry.mapOrigin.x),
+  char text[512];
+  std::snprintf(text, sizeof text, "map %d %d %g\nview %d %d %d\npopup %s\n", static_cast<int>(geometry.mapOrigin.x),
                 static_cast<int>(geometry.mapOrigin.y), geometry.cellPixels, static_cast<int>(geometry.viewOrigin.x),
-                static_cast<int>(geometry.viewOrigin.y), geometry.viewZoom);
+                static_cast<int>(geometry.viewOrigin.y), geometry.viewZoom,
+                geometry.popup.empty() ? "-" : geometry.popup.c_str());
   toolio::writeFileAtomic(options.geometryFile, std::string(text));
 }
 

@@ -23,13 +23,15 @@ constexpr int kEditorHeight = 1000;
 constexpr int kSettleFrames = 3;        // frames drawn after an event: ImGui settles hover and popups
 constexpr uint32_t kIdleWakeMs = 1000;  // an idle editor still looks round once a second
 constexpr uint32_t kFrameMs = 16;       // at most one frame per display frame while animating
+constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kPanelFontPixels = 14.0f;
 
 const char* const kUsage =
     "usage: torva-edit [--pack FILE] [--engine PATH] [--geometry-file FILE] [FILE]\n"
     "  FILE                 the level to open: a source (.toml) or a level file (.dat); none = a new level\n"
     "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level)\n"
     "  --engine PATH        the game for the 3D view and Play (default: torva beside torva-edit)\n"
-    "  --geometry-file FILE write the screen positions of the map and the 3D view to FILE (for scripted use)\n"
+    "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
     "F1 in the editor lists its shortcuts.\n";
 
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
   if (config != nullptr && config[0] != 0) options.configDir = std::string(config) + "/torva-edit";
   else if (home != nullptr && home[0] != 0) options.configDir = std::string(home) + "/.config/torva-edit";
 
+  // SIGTERM and SIGINT end the editor as they end any program; SDL would turn them into a close
+  // request, which asks about unsaved changes and waits for an answer no one can give.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "torva-edit: cannot start SDL: %s\n", SDL_GetError());
     return 1;
@@ -107,6 +112,12 @@ int main(int argc, char** argv) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;   // the layout is fixed; nothing to remember
   ImGui::StyleColorsDark();
+  // Captions and names are Windows-1251 text, Cyrillic above all: a font that has the letters
+  // (Debian's fonts-dejavu-core), else ImGui's own, which shows them as '?'.
+  std::error_code fontError;
+  if (fs::is_regular_file(kPanelFont, fontError)) {
+    io.Fonts->AddFontFromFileTTF(kPanelFont, kPanelFontPixels, nullptr, io.Fonts->GetGlyphRangesCyrillic());
+  }
   ImGui_ImplSDL2_InitForSDLRenderer(window);
   ImGui_ImplSDLRenderer_Init(renderer);
 
@@ -128,6 +139,14 @@ int main(int argc, char** argv) {
         pointerInside = false;
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
         pointerInside = true;
+      } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // The modifiers as they were at this key, not as they are when the queue is read: a
+        // quick Ctrl+O may be released by then.
+        ImGuiIO& keys = ImGui::GetIO();
+        keys.KeyCtrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        keys.KeyShift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        keys.KeyAlt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        keys.KeySuper = (e.key.keysym.mod & KMOD_GUI) != 0;
       }
     };
     while (!editor.done()) {
@@ -140,7 +159,12 @@ int main(int argc, char** argv) {
         if (ev.type == SDL_QUIT) editor.requestQuit();
         had = true;
       }
-      while (SDL_PollEvent(&ev)) {
+      // A key or button event ends the batch: this ImGui reads keys and buttons as states once a
+      // frame, so a press and its release in one frame would be lost.
+      auto isPress = [](const SDL_Event& e) {
+        return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      };
+      while (!(had && isPress(ev)) && SDL_PollEvent(&ev)) {
         ImGui_ImplSDL2_ProcessEvent(&ev);
         track(ev);
         if (ev.type == SDL_QUIT) editor.requestQuit();
