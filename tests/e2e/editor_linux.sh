@@ -3,7 +3,8 @@
 # (clicks and a brush stroke), drag an entity, add two portals, undo the second, save. The saved
 # file is exactly the original with those changes (built independently by torva-level from the
 # original's source), the engine's loader accepts it, and the live 3D view shows, pixel for pixel,
-# torva-level's render of the saved file at the start pose.
+# torva-level's render of the saved file at the start pose. Then Play starts the real game on it
+# without touching the campaign's folder, and an unsaved edit makes closing ask.
 source "$(dirname "$0")/lib.sh"
 EDITOR=$E2E_ROOT/build/linux/torva-edit
 LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
@@ -137,8 +138,45 @@ done
 [ $ok = 1 ] || fail "the 3D view differs from torva-level render of the saved file (see view.png)"
 note "the 3D view equals torva-level render of the saved file"
 
-# Closing the window: nothing unsaved, so the editor ends at once, and with it the engine.
+sums() { (cd campaign && find . -type f | sort | xargs sha256sum); }
+sums >campaign.sums
+
+# Play (F5): the real game on a scratch copy in a scratch game folder; the campaign's folder is
+# only linked to, never changed.
+xdotool mousemove --window "$W" $(at 10 10)
+e2e_tap F5
+GAME=""
+for i in $(seq 100); do
+  GAME=$(pgrep -P "$PID" -f 'edit-play\.dat' | head -1)
+  [ -n "$GAME" ] && break
+  sleep 0.1
+done
+[ -n "$GAME" ] || fail "Play started no game"
+e2e_window "$(e2e_title)" >/dev/null
+SCRATCH=$(readlink "/proc/$GAME/cwd")
+cmp -s "$SCRATCH/assets/edit-play.dat" "$LEVEL" || fail "the game does not play the level in hand"
+cmp -s "$SCRATCH/assets/textures/texturepack.bin" campaign/textures/texturepack.bin || fail "the game has not the pack in use"
+kill "$GAME"
+sums | cmp -s - campaign.sums || fail "Play changed the campaign's folder"
+note "Play ran the game on the level in $SCRATCH"
+
+# An edit not saved: closing asks; Esc keeps the editor; D discards and ends it. Nothing on disk
+# changes. (The game's window took the keyboard focus; the user comes back to the editor.)
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+xdotool mousemove --window "$W" 400 400
+e2e_tap b
+click 3 16
+title_is "torva-edit - level2.dat *"
 e2e_close "$W"
+popup_is "Unsaved changes"
+e2e_tap Escape
+popup_is -
+kill -0 "$PID" || fail "the editor ended although the close was cancelled"
+e2e_close "$W"
+popup_is "Unsaved changes"
+e2e_tap d
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
+sums | cmp -s - campaign.sums || fail "the unsaved edit reached the disk"
+[ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"
 grep -q . editor.err && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
 echo "editor_linux: ok"

@@ -457,31 +457,41 @@ void Editor::State::play(bool fromHere) {
   const fs::path root(name);
   std::error_code ec;
   fs::create_directories(root / "assets", ec);
-  // The assets in use: everything beside the level (its textures, sounds and neighbours, which
-  // portals and sounds name), linked rather than copied.
+  // The assets in use: everything beside the level (its sounds and the neighbours its portals
+  // name), linked rather than copied, and the pack in use in a textures folder of the scratch
+  // folder's own. Nothing is ever written or removed through a link: the links point into the
+  // user's folders.
+  constexpr const char* kPlayLevel = "edit-play.dat";
+  auto lower = [](std::string n) {
+    std::transform(n.begin(), n.end(), n.begin(), ::tolower);
+    return n;
+  };
   if (!path.empty()) {
     const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      const std::string n = lower(entry.path().filename().string());
+      if (n == kPlayLevel || (n == "textures" && !packPath.empty())) continue;
       fs::create_symlink(entry.path(), root / "assets" / entry.path().filename(), ec);
     }
   }
   if (!packPath.empty()) {
-    fs::create_directories(root / "assets" / "textures", ec);
-    fs::remove(root / "assets" / "textures" / "texturepack.bin", ec);
+    fs::create_directory(root / "assets" / "textures", ec);
     fs::create_symlink(fs::absolute(packPath, ec), root / "assets" / "textures" / "texturepack.bin", ec);
   }
-  const std::string levelFile = (root / "assets" / "edit-play.dat").string();
-  fs::remove(levelFile, ec);
+  const std::string levelFile = (root / "assets" / kPlayLevel).string();
   std::string error;
   if (!writeLevel(levelFile, level, error)) {
     say("Play: " + error, true);
     return;
   }
-  // The game runs in the scratch folder, so its assets\ are the scratch ones.
+  // The game runs in the scratch folder, so its assets\ are the scratch ones. Only calls that
+  // are safe after a fork run in the child.
+  const char* program = options.engine.c_str();
+  const std::string argument = std::string("assets/") + kPlayLevel;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(name) != 0) _exit(127);
-    execl(options.engine.c_str(), options.engine.c_str(), "assets/edit-play.dat", static_cast<char*>(nullptr));
+    execl(program, program, argument.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) {
@@ -1378,7 +1388,8 @@ void Editor::State::dialogs() {
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     geometry.popup = "Unsaved changes";
     ImGui::Text("%s has changes that are not saved.", path.empty() ? "The new level" : path.c_str());
-    if (ImGui::Button("Save")) {
+    const bool keys = !ImGui::GetIO().KeyCtrl;
+    if (ImGui::Button("Save (S)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_S, false))) {
       ImGui::CloseCurrentPopup();
       if (path.empty()) {
         saveAsDialog = true;
@@ -1389,12 +1400,12 @@ void Editor::State::dialogs() {
       }
     }
     ImGui::SameLine();
-    if (ImGui::Button("Discard")) {
+    if (ImGui::Button("Discard (D)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_D, false))) {
       ImGui::CloseCurrentPopup();
       runPending();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) {
+    if (ImGui::Button("Cancel (Esc)") || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) {
       pending = Pending::None;
       ImGui::CloseCurrentPopup();
     }
