@@ -152,8 +152,10 @@ for i in $(seq 100); do
   sleep 0.1
 done
 [ -n "$GAME" ] || fail "Play started no game"
-e2e_window "$(e2e_title)" >/dev/null
+E2E_PIDS+=($GAME)
 SCRATCH=$(readlink "/proc/$GAME/cwd")
+trap 'rm -rf "$SCRATCH"; e2e_cleanup' EXIT   # should the test fail before the editor removes it
+e2e_window "$(e2e_title)" >/dev/null
 cmp -s "$SCRATCH/assets/edit-play.dat" "$LEVEL" || fail "the game does not play the level in hand"
 cmp -s "$SCRATCH/assets/textures/texturepack.bin" campaign/textures/texturepack.bin || fail "the game has not the pack in use"
 kill "$GAME"
