@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../content/engine_tools.h"
+#include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "hud/hud.h"
@@ -50,18 +51,11 @@ std::vector<uint32_t> captionBand(const std::string& text, std::string& warning)
 Timeline playScript(const LevelData& level) {
   Timeline t;
   if (level.events.empty()) return t;
-  char name[] = "/tmp/torva-edit-script.XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) {
-    t.error = "cannot write a scratch file in /tmp";
-    return t;
-  }
   const std::vector<uint8_t> bytes = encodeLevel(level);
-  const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ::close(fd);
   enginetools::freshEngine();
-  t.error = written ? enginetools::engineLoadLevel(name) : "cannot write a scratch file in /tmp";
-  std::remove(name);
+  if (!loadLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
+    t.error = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
+  }
   if (!t.error.empty()) return t;
   resetEntities();
   startCutscene();

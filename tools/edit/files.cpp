@@ -9,33 +9,13 @@
 
 #include "../content/engine_tools.h"
 #include "../content/toolio.h"
+#include "app/app.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
 
 namespace torvaedit {
 
-namespace {
-
-// A scratch file holding bytes, removed when it goes out of scope.
-struct ScratchFile {
-  std::string path;
-  bool ok = false;
-  explicit ScratchFile(const std::vector<uint8_t>& bytes) {
-    char name[] = "/tmp/torva-edit.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return;
-    ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    path = name;
-  }
-  ~ScratchFile() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove(path, ec);
-  }
-};
-
-}  // namespace
 
 bool isSourcePath(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
@@ -111,14 +91,12 @@ RecordRef recordOfMessage(const std::string& message) {
 
 std::vector<Problem> checkLevel(const LevelData& level) {
   std::vector<Problem> out;
-  ScratchFile file(encodeLevel(level));
-  if (!file.ok) {
-    out.push_back({"cannot write a scratch file in /tmp to check the level", {}, true});
-    return out;
+  const std::vector<uint8_t> bytes = encodeLevel(level);
+  // Every rule of the engine's loader, on the bytes the file would hold; nothing live changes.
+  if (!validateLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
+    const std::string reason = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
+    out.push_back({reason, recordOfMessage(reason), true});
   }
-  enginetools::freshEngine();
-  std::string reason = enginetools::engineLoadLevel(file.path);
-  if (!reason.empty()) out.push_back({reason, recordOfMessage(reason), true});
   return out;
 }
 

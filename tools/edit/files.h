@@ -2,8 +2,8 @@
 // compile/decompile and encode/decode, the engine loader's verdict on the level being edited,
 // and the texture pack in use.
 //
-// Lifetimes: nothing here holds state between calls except the engine's own records, which
-// every verdict rebuilds from scratch (a fresh engine, then the loader).
+// Lifetimes: nothing here holds state between calls. The verdict runs the loader's stages
+// without committing; the textures are built in a fresh engine, whose records they replace.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,8 +30,8 @@ struct Problem {
   RecordRef record;
   bool fatal = true;   // the loader rejects the level (false: a warning)
 };
-// The engine loader's verdict on the level (empty: it loads). Runs the real loader on the
-// level's bytes in a fresh engine.
+// The engine loader's verdict on the level (empty: it loads): every rule of the real loader on the
+// bytes the file would hold (validateLevelBytes).
 std::vector<Problem> checkLevel(const LevelData& level);
 // The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
 RecordRef recordOfMessage(const std::string& message);
