@@ -47,7 +47,7 @@ constexpr const char* kDefaultPortalLevel = "map.dat";
 
 enum class Tool { Select, Brush, Rect, Line, Entity, Portal, Start };
 enum class CameraMode { Start, Entity, Mouse, Free, Cutscene };
-enum class Pending { None, New, Open, Quit };   // what waits for "discard the changes?"
+enum class Pending { None, New, Open, OpenFile, Quit };   // what waits for "discard the changes?"
 
 const char* const kCellNames[16] = {"empty",  "wall 1", "wall 2", "wall 3",      "wall 4", "closed door",
                                      "open door", "wall 7", "glass", "wall 9", "portal cell", "wall 11",
@@ -145,6 +145,7 @@ struct Editor::State {
 
   // dialogs
   Pending pending = Pending::None;
+  std::string pendingFile;     // the recent file Pending::OpenFile opens
   bool openDialog = false, saveAsDialog = false, discardDialog = false, rejectDialog = false;
   bool packDialog = false;
   char pathInput[1024] = {};
@@ -344,6 +345,7 @@ void Editor::State::runPending() {
     openDialog = true;
     std::snprintf(pathInput, sizeof pathInput, "%s", path.c_str());
   }
+  if (what == Pending::OpenFile) openLevel(pendingFile);
   if (what == Pending::Quit) quit = true;
 }
 
@@ -547,13 +549,8 @@ void Editor::State::menuBar() {
     if (ImGui::BeginMenu("Open recent", !recent.empty())) {
       for (const std::string& r : recent) {
         if (ImGui::MenuItem(r.c_str())) {
-          std::snprintf(pathInput, sizeof pathInput, "%s", r.c_str());
-          if (doc.changed()) {
-            pending = Pending::Open;
-            discardDialog = true;
-          } else {
-            openLevel(r);
-          }
+          pendingFile = r;
+          attempt(Pending::OpenFile);
         }
       }
       ImGui::EndMenu();
@@ -908,6 +905,13 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
         cell != l.header.startX + l.header.startY * kGridSize) {
       applyEdit(doc.setStart(cx, cy, l.header.startAngle));
     }
+    if (tool == Tool::Start && dragAnchor >= 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 4.0f)) {
+      // Dragging away from the start cell turns the start's heading towards the pointer.
+      const float sx = (l.header.startX + 0.5f) * kCellUnits, sy = (l.header.startY + 0.5f) * kCellUnits;
+      const float turn = std::atan2(wy - sy, wx - sx) * 256.0f / 3.14159265f;
+      const int heading = (static_cast<int>(std::lround(turn)) + 512) & 511;
+      applyEdit(doc.setStart(l.header.startX, l.header.startY, heading));
+    }
     if ((tool == Tool::Rect || tool == Tool::Line) && cell >= 0 && dragAnchor >= 0) {
       const std::vector<int> cells = tool == Tool::Rect ? cellsOfRect(dragAnchor, cell) : cellsOfLine(dragAnchor, cell);
       for (int c : cells) {
@@ -1111,8 +1115,6 @@ void Editor::State::problemsPanel() {
     ImGui::PopID();
   }
   ImGui::Separator();
-  // Warnings of the level tool (cells no one can reach, and the like) are shown here as well once
-  // torva-level has a table of them; the loader's verdict above is what decides.
   ImGui::TextDisabled("%s", problems.empty() ? "no problems" : "the game would not load this level");
 }
 
@@ -1451,6 +1453,7 @@ void Editor::State::helpOverlay() {
       {"0 .. 9", "cell value for the brush (0 empty, 5 door, 8 glass, ...)"},
       {"wheel / middle drag / Space + drag", "zoom / pan the map"},
       {"Shift while dragging an entity", "place it freely instead of at a cell centre"},
+      {"Start tool: click, then drag", "the start cell, then its heading towards the pointer"},
       {"right click on the map", "play from here, start here"},
       {"F2 / F3 / F4", "camera: start / selected entity / mouse"},
       {"W A S D, arrows, Shift (over the 3D view)", "fly the free camera"},

@@ -97,6 +97,9 @@ std::vector<Problem> checkLevel(const LevelData& level) {
     const std::string reason = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
     out.push_back({reason, recordOfMessage(reason), true});
   }
+  // The level tool's warnings (things the loader accepts but a designer would want to hear
+  // about) join the list here as Problems with fatal = false, once tools/level has its table of
+  // them; the Problems panel already shows them in their own colour and selects their records.
   return out;
 }
 

@@ -52,7 +52,9 @@ TEST(EditPreview, RealEngineDrawsTheLevelAndFailuresSayWhy) {
     SCOPED_TRACE(c.name);
     PreviewLink link;
     EXPECT_EQ(link.start(c.engine), c.starts);
-    if (c.starts) EXPECT_FALSE(link.render(r, 3000));
+    if (c.starts) {
+      EXPECT_FALSE(link.render(r, 3000));
+    }
     EXPECT_FALSE(link.running());
     EXPECT_THAT(link.status(), HasSubstr(c.status));
     // The same link starts the real engine afterwards (the Restart button) and draws.
