@@ -183,6 +183,10 @@ Canvas drawKey() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("torva-art %s\n", TORVA_VERSION);
+    return 0;
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("usage: torva-art OUTDIR\n  writes enemy.png, health.png, ammo.png and key.png (128 x 128)\n");
     return 0;

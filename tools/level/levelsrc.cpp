@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include "../content/toml_bounds.h"
 #include "../content/toolio.h"
 #include "cutscene/cutscene.h"
 
@@ -66,8 +67,11 @@ class Reader {
   }
 
   int64_t integer(const toml::node& n, const std::string& what, int64_t lo, int64_t hi) const {
+    // Only an integer node is asked for its value: toml++ would convert a float such as 1e300
+    // to int64_t, which does not fit.
+    if (!n.is_integer()) fail(&n, what + " must be an integer");
     auto v = n.value<int64_t>();
-    if (!n.is_integer() || !v) fail(&n, what + " must be an integer");
+    if (!v) fail(&n, what + " must be an integer");
     if (*v < lo || *v > hi) {
       fail(&n, what + " = " + std::to_string(*v) + " does not fit (" + std::to_string(lo) +
                    ".." + std::to_string(hi) + ")");
@@ -284,6 +288,7 @@ LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file
 // ---- Compile --------------------------------------------------------------------------------
 LevelData compileSource(const std::string& text, const std::string& file) {
   Reader rd(file);
+  if (std::string bound = tomlbounds::check(text, file); !bound.empty()) throw InputError(bound);
   toml::table root;
   try {
     root = toml::parse(text, file);
@@ -609,11 +614,20 @@ LevelData compileSource(const std::string& text, const std::string& file) {
   if (h.version < 4 && !level.texts.empty()) {
     rd.fail(level.textLines[0], "text records need version 4");
   }
-  h.entityCount = static_cast<uint16_t>(level.entities.size());
-  h.portalCount = static_cast<uint16_t>(level.portals.size());
-  h.eventCount = static_cast<uint16_t>(level.events.size());
-  h.textCount = static_cast<uint16_t>(level.texts.size());
-  if (level.entities.size() > 65535 || level.portals.size() > 65535) rd.fail(1, "too many records");
+  // The counts are 16-bit fields: a number of records they cannot hold is refused with the
+  // real number, never stored wrapped (a wrapped count can even look valid).
+  struct Count { const char* field; size_t records; size_t capacity; const std::vector<int>& lines; uint16_t& stored; };
+  Count counts[] = {{"entityCount", level.entities.size(), kMaxEntities, level.entityLines, h.entityCount},
+                    {"portalCount", level.portals.size(), kMaxPortals, level.portalLines, h.portalCount},
+                    {"eventCount", level.events.size(), kMaxEvents, level.eventLines, h.eventCount},
+                    {"textCount", level.texts.size(), kMaxTexts, level.textLines, h.textCount}};
+  for (Count& c : counts) {
+    if (c.records > UINT16_MAX) {   // named at the first record past the capacity
+      rd.fail(c.lines[c.capacity], "header: " + std::string(c.field) + " " + std::to_string(c.records) +
+                                       " is more than " + std::to_string(c.capacity));
+    }
+    c.stored = static_cast<uint16_t>(c.records);
+  }
 
   // Header fields as stored, for the fields a version ignores and for test files.
   if (const toml::node* r = root.get("raw")) {

@@ -170,6 +170,9 @@ struct RenderOptions {
 };
 
 int cmdRender(const RenderOptions& o) {
+  if (lowerName(fs::path(o.out).extension().string()) != ".png") {
+    throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
+  }
   LevelData level = readLevel(o.file);
   TempFile tmp(encodeLevel(level));
   enginetools::freshEngine();
@@ -268,7 +271,7 @@ int cmdCheckPortals(const std::string& dir) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-level: compile, decompile, list, validate and render Torva levels"};
-  app.set_version_flag("--version", "torva-level 1.0");
+  app.set_version_flag("--version", "torva-level " TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;

@@ -2,7 +2,9 @@
 // slots not given), extracts a pack into PNG images, and lists a pack.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -29,8 +31,23 @@ struct UsageError : std::runtime_error {
 constexpr uint32_t kPackHeader = 8;
 constexpr uint32_t kImageBytes = kTexels * 4;
 
+// The eight bytes every PNG file starts with.
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 // One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
 std::vector<Color> readTexture(const std::string& path) {
+  // A texture is a PNG whatever the file is called: the decoder would also take a BMP, JPEG or
+  // GIF named .png, whose colours and transparency do not follow the PNG rules above.
+  {
+    unsigned char head[8] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw InputError(path + ": cannot read the file");
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got != sizeof head || std::memcmp(head, kPngSignature, sizeof head) != 0) {
+      throw InputError(path + ": not a PNG file (it does not start with the PNG signature); a texture is a 128 x 128 PNG");
+    }
+  }
   int w = 0, h = 0, n = 0;
   // The size from the header first: an image of the wrong size is named as such, and a huge
   // one is never decoded.
@@ -99,7 +116,7 @@ Color texelAt(const Pack& p, int slot, int i) {
 }
 
 int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int count,
-             const std::string& out) {
+             const std::string& base, const std::string& out) {
   std::map<int, std::string> slots;
   auto give = [&slots](int slot, const std::string& file, const std::string& where) {
     if (!slots.emplace(slot, file).second) throw InputError(where + ": slot " + std::to_string(slot) + " is given twice");
@@ -113,7 +130,14 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
     for (const fs::path& f : files) {
       std::smatch m;
       std::string name = f.filename().string();
-      if (std::regex_match(name, m, named)) give(slotOf(m[1], f.string()), f.string(), f.string());
+      std::error_code ec;
+      if (!std::regex_match(name, m, named)) {
+        std::cerr << "torva-pack: skipped " << f.string() << ": the name is not NN.png or NN-name.png\n";
+      } else if (fs::is_directory(f, ec)) {
+        std::cerr << "torva-pack: skipped " << f.string() << ": a folder, not an image\n";
+      } else {
+        give(slotOf(m[1], f.string()), f.string(), f.string());
+      }
     }
   }
   for (const std::string& arg : images) {
@@ -125,14 +149,23 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
       throw UsageError(e.what());
     }
   }
+  // A base pack gives every slot it holds; the images given replace some of them.
+  std::optional<Pack> basePack;
+  if (!base.empty()) {
+    basePack = readPack(base);
+    if (!enginetools::engineLoadPack(base)) throw InputError(base + ": the engine rejects this texture pack (see torva-pack info)");
+  }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
-  if (count == 0) count = highest + 1;
-  if (count < 1) throw UsageError("no images given (SLOT=FILE.png or --dir) and no --count");
+  if (count == 0) count = std::max(highest + 1, basePack ? int(basePack->count) : 0);
+  if (count < 1) throw UsageError("no images given (SLOT=FILE.png, --dir or --base) and no --count");
   if (count <= highest) {
     throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
   enginetools::freshEngine();
   buildTextures();   // the slots not given keep the generated images
+  if (basePack) {
+    std::memcpy(textureBank.slots, basePack->bytes.data() + kPackHeader, size_t(basePack->count) * kImageBytes);
+  }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
     std::memcpy(textureBank.slots[slot], tex.data(), kImageBytes);
@@ -216,7 +249,7 @@ int cmdInfo(const std::string& pack) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-pack: build, extract and list Torva texture packs"};
-  app.set_version_flag("--version", "torva-pack 1.0");
+  app.set_version_flag("--version", "torva-pack " TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> images;
@@ -225,6 +258,8 @@ int main(int argc, char** argv) {
   auto* build = app.add_subcommand("build", "Build a pack; slots not given hold the generated textures");
   build->add_option("IMAGE", images, "SLOT=FILE.png, a 128 x 128 image for slot 0..15");
   build->add_option("--dir", dir, "also take every NN.png or NN-name.png in this folder as slot NN");
+  std::string base;
+  build->add_option("--base", base, "start from this pack: its slots stay unless an image replaces them");
   build->add_option("--count", count, "images in the pack (default: the highest slot given + 1)")->check(CLI::Range(1, 16));
   build->add_option("-o,--output", out, "pack file to write")->required();
 
@@ -243,7 +278,7 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
   try {
-    if (*build) return cmdBuild(images, dir, count, out);
+    if (*build) return cmdBuild(images, dir, count, base, out);
     if (*extract) return cmdExtract(extractPack, extractDir);
     if (*info) return cmdInfo(infoPack);
   } catch (const UsageError& e) {

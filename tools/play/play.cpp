@@ -33,7 +33,7 @@ const char* const kUsage =
     "  --pack FILE      use this texture pack instead of assets\\textures\\texturepack.bin\n"
     "  --assets DIR     use DIR as the game's assets folder (default ./assets)\n"
     "  --trace FILE     the state after every tick, one JSON object a line\n"
-    "  --shot TICK:FILE the frame after tick TICK (1 = the first), BMP or .png (repeatable)\n"
+    "  --shot TICK:FILE the frame after tick TICK (1 = the first), .bmp or .png (repeatable)\n"
     "  --sounds FILE    the sounds asked to play and stop, with their ticks\n"
     "  --no-draw        skip the drawing steps (timing runs; state is the same, frames are not)\n";
 
@@ -85,6 +85,10 @@ int parseOptions(int argc, char** argv, Options& o) {
       std::fputs(kUsage, stdout);
       return kExitOk;
     }
+    if (arg == "--version") {
+      std::printf("torva-play %s\n", TORVA_VERSION);
+      return kExitOk;
+    }
     if (arg == "--no-draw") {
       o.noDraw = true;
       continue;
@@ -115,6 +119,11 @@ int parseOptions(int argc, char** argv, Options& o) {
           return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
         }
         shot.file = value.substr(colon + 1);
+        std::string ext = shot.file.size() >= 4 ? shot.file.substr(shot.file.size() - 4) : "";
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (ext != ".png" && ext != ".bmp") {
+          return usageError("--shot " + shot.file + ": a frame is written as BMP or PNG only; name it .bmp or .png");
+        }
         o.shots.push_back(shot);
         continue;
       }
@@ -351,9 +360,9 @@ int play(int argc, char** argv) {
       if (trace.is_open()) trace << traceLine(tick, liveLevelName) << '\n';
       for (Shot& s : o.shots) {
         if (s.tick != tick) continue;
-        const bool png = s.file.size() >= 4 &&
-                         (s.file.compare(s.file.size() - 4, 4, ".png") == 0 ||
-                          s.file.compare(s.file.size() - 4, 4, ".PNG") == 0);
+        std::string ext = s.file.substr(s.file.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        const bool png = ext == ".png";
         const std::vector<uint8_t> bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
         if (!writeWhole(s.temp, bytes.data(), bytes.size())) {
           return inputError("cannot write the frame " + s.file);

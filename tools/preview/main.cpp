@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "preview_client.h"
+#if TORVA_LEVEL_SOURCES
+#include "../content/toolio.h"
+#include "../level/levelsrc.h"
+#endif
 
 using namespace torvapreview;
 
@@ -16,7 +20,7 @@ const char* kUsage =
     "usage: torva-preview --engine PATH [options]\n"
     "Creates the shared block, starts PATH --preview:NAME, sends requests and saves the frame.\n"
     "request:\n"
-    "  --level FILE            grid, entities, colours and start pose from a level file\n"
+    "  --level FILE            grid, entities, colours and start pose from a level file or source (.toml)\n"
     "  --cam X,Y,ANGLE         camera in world units and angle units\n"
     "  --ceiling C, --floor C  colours 0xRRGGBB\n"
     "  --cell X,Y,V            set one grid cell (repeatable)\n"
@@ -50,6 +54,27 @@ const char* kUsage =
 [[noreturn]] void usageError(const std::string& message) {
   std::fprintf(stderr, "torva-preview: %s\n%s", message.c_str(), kUsage);
   std::exit(2);
+}
+
+// A level file, or a level source (.toml, any case) compiled as torva-level compiles it.
+bool readLevel(const std::string& path, Request& request, std::string& error) {
+  std::string ext = path.size() >= 5 ? path.substr(path.size() - 5) : "";
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext != ".toml") return readLevelFile(path, request, error);
+#if TORVA_LEVEL_SOURCES
+  try {
+    auto text = toolio::readFile(path);
+    if (!text) throw toolio::InputError(path + ": cannot read the file");
+    const LevelData level = compileSource(std::string(text->begin(), text->end()), path);
+    return readLevelBytes(encodeLevel(level), path, request, error);
+  } catch (const toolio::InputError& e) {
+    error = e.what();
+    return false;
+  }
+#else
+  error = path + ": this build reads level files only; compile the source with torva-level first";
+  return false;
+#endif
 }
 
 // A file that cannot be read or written, or a block or process that cannot be made; returned
@@ -152,10 +177,13 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (a == "--version") {
+      std::printf("torva-preview %s\n", TORVA_VERSION);
+      return 0;
     } else if (a == "--engine") enginePath = value();
     else if (a == "--level") {
       const std::string path = value();
-      if (!readLevelFile(path, request, error)) return fileError(error);
+      if (!readLevel(path, request, error)) return fileError(error);
     } else if (a == "--cam") {
       const auto v = parseList(value(), 3, a);
       request.camX = v[0], request.camY = v[1], request.camAngle = v[2];
@@ -200,7 +228,12 @@ int main(int argc, char** argv) {
     } else if (a == "--name") name = value();
     else if (a == "--frames") frames = parseNumber(value(), a);
     else if (a == "--turn") turn = parseNumber(value(), a);
-    else if (a == "--out") outPath = value();
+    else if (a == "--out") {
+      outPath = value();
+      std::string ext = outPath.size() >= 4 ? outPath.substr(outPath.size() - 4) : "";
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext != ".png") usageError("--out " + outPath + ": the frame is written as PNG only; name it .png");
+    }
     else if (a == "--idle-ms") idleMs = parseNumber(value(), a);
     else if (a == "--end") {
       endMode = value();

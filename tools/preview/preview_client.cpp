@@ -101,6 +101,10 @@ void storeState(PreviewBlock& block, uint32_t state) {
 bool readLevelFile(const std::string& path, Request& r, std::string& error) {
   std::vector<uint8_t> f;
   if (!readWholeFile(path, f, error)) return false;
+  return readLevelBytes(f, path, r, error);
+}
+
+bool readLevelBytes(const std::vector<uint8_t>& f, const std::string& path, Request& r, std::string& error) {
   if (f.size() < kLevelHeaderSize) {
     error = fieldError(path, "the file size", f.size(), "a level needs its 38-byte header");
     return false;

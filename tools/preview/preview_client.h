@@ -39,6 +39,9 @@ void storeState(PreviewBlock& block, uint32_t state);  // release order
 // start cell's centre and heading as the camera. False with a message naming the file, the
 // field and the rule when the file is not a valid level.
 bool readLevelFile(const std::string& path, Request& request, std::string& error);
+// The same for a level's bytes already read (a compiled source); `path` names it in messages.
+bool readLevelBytes(const std::vector<uint8_t>& bytes, const std::string& path, Request& request,
+                    std::string& error);
 // A texture pack (magic "TVTX") into 16 slots: its images fill slots 0 upwards, the rest black.
 bool readTexturePack(const std::string& path, std::vector<uint32_t>& slots, std::string& error);
 // The 320 x 240 frame (0x00RRGGBB, top row first) as an RGB PNG file.
