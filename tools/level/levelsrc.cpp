@@ -318,6 +318,8 @@ LevelData compileSource(const std::string& text, const std::string& file) {
   } else {
     rd.fail(1, "the level needs a start = { x = .., y = .., angle = .. }");
   }
+  if (const toml::node* c = root.get("ceiling")) level.ceilingLine = Reader::lineOf(*c);
+  if (const toml::node* f = root.get("floor")) level.floorLine = Reader::lineOf(*f);
   h.ceilingColor = rd.optWord(root, "ceiling", "level").value_or(0x383838);
   h.floorColor = rd.optWord(root, "floor", "level").value_or(0x222222);
   if (root.get("autostart") && root.get("flags")) {

@@ -18,6 +18,7 @@ struct LevelData {
   std::vector<int> entityLines, portalLines, eventLines, textLines;
   int headerLine = 0;            // the line of `version` (or 1)
   int startLine = 0;             // the line of `start`
+  int ceilingLine = 0, floorLine = 0;   // the lines of `ceiling` and `floor`
   int gridLines[kGridSize] = {}; // the line of each grid row
 };
 

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "levelsrc.h"
 #include "platform/posix/files.h"
+#include "warnings.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -86,17 +87,20 @@ std::string verdict(const std::string& path, const LevelData* compiled, const st
   return path + ":" + std::to_string(line) + ": " + reason;
 }
 
-// "" when the engine accepts the level (compiled or read from a file), else the reason.
-std::string validateOne(const std::string& path) {
+// "" when the engine accepts the level (compiled or read from a file), else the reason; the
+// level read goes to `level`.
+std::string validateOne(const std::string& path, LevelData& level) {
   enginetools::freshEngine();
   if (isSource(path)) {
-    LevelData level = compileSource(readText(path), path);
+    level = compileSource(readText(path), path);
     TempFile tmp(encodeLevel(level));
     return verdict(path, &level, enginetools::engineLoadLevel(tmp.path));
   }
   if (!fs::exists(path)) return path + ": cannot open the file";
   std::string reason = enginetools::engineLoadLevel(path);
-  return reason.empty() ? "" : path + ": " + reason;
+  if (!reason.empty()) return path + ": " + reason;
+  level = readLevel(path);
+  return "";
 }
 
 std::string lowerName(std::string s) {
@@ -104,21 +108,79 @@ std::string lowerName(std::string s) {
   return s;
 }
 
-int cmdValidate(const std::vector<std::string>& files) {
+// Warnings and what they do to the exit status.
+struct WarnOptions {
+  bool strict = false;     // warnings are errors
+  std::string assetsDir;   // the game's assets folder ("" = the level's own folder)
+};
+
+// The assets folder a level is played from: the one given, else the level file's own folder;
+// a source's folder counts only when it holds a sounds folder (sources usually live apart
+// from the game's assets, and every sound would seem missing).
+WarningContext warningContext(const std::string& file, const WarnOptions& o) {
+  WarningContext ctx;
+  ctx.file = file;
+  if (!o.assetsDir.empty()) {
+    if (!fs::is_directory(o.assetsDir)) throw InputError(o.assetsDir + ": not a folder (--assets)");
+    ctx.assetsDir = o.assetsDir;
+    return ctx;
+  }
+  fs::path dir = fs::path(file).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (!isSource(file) || fs::is_directory(posixResolvePath((dir / "sounds").string().c_str()), ec)) {
+    ctx.assetsDir = dir.string();
+  }
+  return ctx;
+}
+
+// Prints the warnings; true when they make the level fail (--strict).
+bool reportWarnings(const std::vector<LevelWarning>& warnings, const WarnOptions& o) {
+  for (const LevelWarning& w : warnings) std::cerr << formatWarning(w) << "\n";
+  return o.strict && !warnings.empty();
+}
+
+bool hasSounds(const LevelData& level) {
+  for (const ScriptEvent& e : level.events) {
+    if (e.opcode == PlaySound && e.param0 != 0xFFFFFFFFu) return true;
+  }
+  return false;
+}
+
+int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
   int bad = 0;
   for (const std::string& f : files) {
     std::string reason;
+    LevelData level;
+    std::vector<LevelWarning> warnings;
+    WarningContext ctx;
     try {
-      reason = validateOne(f);
+      reason = validateOne(f, level);
+      if (reason.empty()) {
+        ctx = warningContext(f, o);
+        warnings = levelWarnings(level, ctx);
+      }
     } catch (const InputError& e) {
       reason = e.what();
     }
-    if (reason.empty()) {
-      std::cout << f << ": ok\n";
-    } else {
+    if (!reason.empty()) {
       std::cerr << reason << "\n";
       ++bad;
+      continue;
     }
+    if (reportWarnings(warnings, o)) {
+      std::cerr << f << ": " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings")
+                << " (errors with --strict)\n";
+      ++bad;
+      continue;
+    }
+    std::cout << f << ": ok";
+    if (!warnings.empty()) std::cout << " (" << warnings.size() << (warnings.size() == 1 ? " warning)" : " warnings)");
+    if (ctx.assetsDir.empty()) {
+      std::cout << " (" << (hasSounds(level) ? "sound files and " : "")
+                << "sprite images not checked: no sounds folder beside the source; --assets names the game's assets folder)";
+    }
+    std::cout << "\n";
   }
   return bad ? 1 : 0;
 }
@@ -135,7 +197,7 @@ int cmdInfo(const std::string& file) {
   return 1;
 }
 
-int cmdCompile(const std::string& src, const std::string& out, bool check) {
+int cmdCompile(const std::string& src, const std::string& out, bool check, const WarnOptions& o) {
   LevelData level = compileSource(readText(src), src);
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
@@ -143,6 +205,9 @@ int cmdCompile(const std::string& src, const std::string& out, bool check) {
     TempFile tmp(bytes);
     std::string reason = verdict(src, &level, enginetools::engineLoadLevel(tmp.path));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
+    if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
+      throw InputError(src + ": warnings are errors with --strict (nothing written)");
+    }
   }
   std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
   if (!err.empty()) throw InputError(err);
@@ -218,7 +283,7 @@ int cmdRender(const RenderOptions& o) {
   return 0;
 }
 
-int cmdCheckPortals(const std::string& dir) {
+int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
   if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -241,25 +306,20 @@ int cmdCheckPortals(const std::string& dir) {
       problem(name + ": " + reason);
       continue;
     }
-    // The loader accepted it; its portal records are now the live ones.
-    const int32_t count = portalCount;
-    std::vector<Portal> list(portals, portals + count);
-    for (int32_t i = 0; i < count; ++i) {
-      const Portal& p = list[i];
-      std::string target(p.levelName, strnlen(p.levelName, 32));
-      std::string where = name + ": portal " + std::to_string(i) + " (cell " + std::to_string(p.cellX) + ", " +
-                          std::to_string(p.cellY) + ") -> \"" + target + "\" cell (" + std::to_string(p.destX) +
-                          ", " + std::to_string(p.destY) + ")";
-      // The game opens assets\NAME; on Linux each component matches without regard to case.
-      std::string dest = posixResolvePath((fs::path(dir) / target).string().c_str());
-      ++checked;
-      if (!fs::is_regular_file(dest)) {
-        problem(where + ": no such level file in " + dir);
-        continue;
+    // The loader accepted it; the portal rule loads each destination from the folder.
+    WarningContext ctx;
+    ctx.file = name;
+    ctx.assetsDir = dir;
+    ctx.portals = true;
+    const LevelData level = readLevel(name);
+    checked += static_cast<int>(level.portals.size());
+    for (const LevelWarning& w : levelWarnings(level, ctx)) {
+      if (w.rule == std::string("portal-destination")) {
+        problem(name + ": " + w.record + " " + w.message);
+      } else {
+        std::cerr << formatWarning(w) << "\n";
+        if (o.strict) ++problems;
       }
-      enginetools::freshEngine();
-      std::string why = enginetools::engineLoadLevel(dest, p.destX, p.destY, p.destAngle);
-      if (!why.empty()) problem(where + ": the destination does not load there: " + why);
     }
   }
   std::cout << dir << ": " << files.size() << " levels, " << checked << " portals checked, "
@@ -275,8 +335,17 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;
-  auto* validate = app.add_subcommand("validate", "Check level files or sources with the engine's loader");
+  WarnOptions warnOptions;
+  auto addWarnOptions = [&warnOptions](CLI::App* cmd) {
+    cmd->add_flag("--strict", warnOptions.strict, "warnings are errors (exit 1)");
+    cmd->add_option("--assets", warnOptions.assetsDir,
+                    "the game's assets folder the level is played from (sounds, texture pack; default: the "
+                    "level's own folder, for a source only when it holds a sounds folder)");
+  };
+  auto* validate = app.add_subcommand("validate", "Check level files or sources with the engine's loader, and warn "
+                                                  "about what the game will show otherwise than meant");
   validate->add_option("FILE", validateFiles, "level files (.dat) or sources (.toml)")->required();
+  addWarnOptions(validate);
 
   std::string infoFile;
   auto* info = app.add_subcommand("info", "List a level: header, counts, entities, portals, script");
@@ -288,6 +357,7 @@ int main(int argc, char** argv) {
   compile->add_option("SRC", compileSrc, "level source (.toml)")->required();
   compile->add_option("-o,--output", compileOut, "level file to write")->required();
   compile->add_flag("--no-check", noCheck, "write the file even when the engine's loader rejects it");
+  addWarnOptions(compile);
 
   std::string decompileFile, decompileOut;
   auto* decompile = app.add_subcommand("decompile", "Write the source of a level file");
@@ -312,6 +382,7 @@ int main(int argc, char** argv) {
   std::string portalDir;
   auto* check = app.add_subcommand("check-portals", "Check that every portal leads to a level and a walkable cell");
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
+  check->add_flag("--strict", warnOptions.strict, "the levels' warnings are problems too (exit 1)");
 
   try {
     app.parse(argc, argv);
@@ -319,9 +390,9 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
   try {
-    if (*validate) return cmdValidate(validateFiles);
+    if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
-    if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck);
+    if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck, warnOptions);
     if (*decompile) return cmdDecompile(decompileFile, decompileOut);
     if (*render) {
       if (*ox) ro.x = rx;
@@ -329,7 +400,7 @@ int main(int argc, char** argv) {
       if (*oa) ro.angle = ra;
       return cmdRender(ro);
     }
-    if (*check) return cmdCheckPortals(portalDir);
+    if (*check) return cmdCheckPortals(portalDir, warnOptions);
   } catch (const InputError& e) {
     std::cerr << e.what() << "\n";
     return 1;
