@@ -302,7 +302,8 @@ for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["frobnicate"]
     code, msg = run(*args)
     check(code == want, "torva-level %s: exit %d, expected %d" % (" ".join(args), code, want))
 check(not os.path.exists("x.png"), "a wrong command line writes nothing")
-check("torva-level 1.0" in run("--version")[1], "--version prints the version")
+version = open(os.path.join(os.environ["E2E_ROOT"], "CMakeLists.txt")).read().split("project(torva VERSION ")[1].split()[0]
+check(run("--version")[1].strip() == "torva-level " + version, "--version prints the project's version")
 
 # ---- render ---------------------------------------------------------------------------------
 def png_size(path):

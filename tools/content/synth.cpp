@@ -10,8 +10,9 @@
 
 #include <toml++/toml.h>
 
+#include "cli.h"
+#include "files.h"
 #include "toml_bounds.h"
-#include "toolio.h"
 
 using toolio::InputError;
 
@@ -104,19 +105,12 @@ std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("torva-synth %s\n", TORVA_VERSION);
-    return 0;
-  }
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: torva-synth SOUND.toml -o SOUND.wav\n");
-    return 0;
-  }
-  if (argc != 4 || std::strcmp(argv[2], "-o") != 0) {
-    std::fprintf(stderr, "usage: torva-synth SOUND.toml -o SOUND.wav\n");
-    return 2;
-  }
-  const std::string src = argv[1];
+  CLI::App app{"torva-synth: renders a TOML list of notes into a 16-bit mono PCM WAV file"};
+  toolcli::setUp(app, "torva-synth", TORVA_VERSION);
+  std::string src, out;
+  app.add_option("SOUND.toml", src, "the notes")->required();
+  app.add_option("-o,--output", out, "WAV file to write")->required();
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
   try {
     auto data = toolio::readFile(src);
     if (!data) throw InputError(src + ": cannot read the file");
@@ -211,7 +205,7 @@ int main(int argc, char** argv) {
       notes.push_back(n);
     }
     std::vector<uint8_t> wav = render(notes, rate);
-    std::string err = toolio::writeFileAtomic(argv[3], wav.data(), wav.size());
+    std::string err = toolio::writeFileAtomic(out, wav.data(), wav.size());
     if (!err.empty()) throw InputError(err);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());

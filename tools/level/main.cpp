@@ -1,22 +1,21 @@
 // torva-level: the level designer's tool. Compiles, decompiles, lists, validates (with the
 // engine's own loader), renders (with the engine's own renderer) and checks portals.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <regex>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
+#include "cli.h"
 #include "cutscene/cutscene.h"
+#include "engine.h"
+#include "files.h"
 #include "game/game.h"
 #include "levelsrc.h"
 #include "platform/posix/files.h"
+#include "png.h"
+#include "render/render.h"
 #include "warnings.h"
 
 namespace fs = std::filesystem;
@@ -39,25 +38,8 @@ std::string readText(const std::string& path) {
 // A level from a source (.toml, compiled) or a level file (anything else, decoded).
 LevelData readLevel(const std::string& path) {
   if (isSource(path)) return compileSource(readText(path), path);
-  auto data = toolio::readFile(path);
-  if (!data) throw InputError(path + ": cannot read the file");
-  return decodeLevel(*data, path);
+  return readLevelFile(path);
 }
-
-// A scratch file holding bytes, removed when it goes out of scope.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::vector<uint8_t>& bytes) {
-    char name[] = "/tmp/torva-level.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) throw InputError("cannot create a scratch file in /tmp");
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    path = name;
-    if (!ok) throw InputError("cannot write a scratch file in /tmp");
-  }
-  ~TempFile() { fs::remove(path); }
-};
 
 // The loader's verdict on a level, naming the file; for a compiled source, a reason that names
 // a record gets the record's source line.
@@ -93,8 +75,8 @@ std::string validateOne(const std::string& path, LevelData& level) {
   enginetools::freshEngine();
   if (isSource(path)) {
     level = compileSource(readText(path), path);
-    TempFile tmp(encodeLevel(level));
-    return verdict(path, &level, enginetools::engineLoadLevel(tmp.path));
+    toolio::ScratchFile tmp(encodeLevel(level));
+    return verdict(path, &level, enginetools::engineLoadLevel(tmp.path()));
   }
   if (!fs::exists(path)) return path + ": cannot open the file";
   std::string reason = enginetools::engineLoadLevel(path);
@@ -189,8 +171,8 @@ int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
   enginetools::freshEngine();
-  TempFile tmp(encodeLevel(level));
-  std::string reason = enginetools::engineLoadLevel(tmp.path);
+  toolio::ScratchFile tmp(encodeLevel(level));
+  std::string reason = enginetools::engineLoadLevel(tmp.path());
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
   if (reason.empty()) return 0;
   std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
@@ -202,8 +184,8 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
     enginetools::freshEngine();
-    TempFile tmp(bytes);
-    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(tmp.path));
+    toolio::ScratchFile tmp(bytes);
+    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(tmp.path()));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
     if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
       throw InputError(src + ": warnings are errors with --strict (nothing written)");
@@ -215,9 +197,7 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
 }
 
 int cmdDecompile(const std::string& file, const std::string& out) {
-  auto data = toolio::readFile(file);
-  if (!data) throw InputError(file + ": cannot read the file");
-  LevelData level = decodeLevel(*data, file);
+  LevelData level = readLevelFile(file);
   std::string text = decompileLevel(level, file);
   // The source must give the same bytes back (padding the loader never reads written as 0).
   std::vector<uint8_t> again = encodeLevel(compileSource(text, out));
@@ -239,7 +219,7 @@ int cmdRender(const RenderOptions& o) {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
-  TempFile tmp(encodeLevel(level));
+  toolio::ScratchFile tmp(encodeLevel(level));
   enginetools::freshEngine();
   buildTextures();
   std::string pack = o.pack;
@@ -251,7 +231,7 @@ int cmdRender(const RenderOptions& o) {
     if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
     if (!enginetools::engineLoadPack(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = enginetools::engineLoadLevel(tmp.path);
+  std::string reason = enginetools::engineLoadLevel(tmp.path());
   if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
   resetEntities();
   if (o.x) playerPose.posX = *o.x;
@@ -262,23 +242,7 @@ int cmdRender(const RenderOptions& o) {
     drawHud();
     drawStatusBar();
   }
-  const int s = o.scale;
-  std::vector<uint8_t> rgb(static_cast<size_t>(kFramePixels) * 3 * s * s);
-  for (int y = 0; y < kFrameHeight * s; ++y) {
-    for (int x = 0; x < kFrameWidth * s; ++x) {
-      Color c = framebuffer[(y / s) * kFrameWidth + x / s];
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * kFrameWidth * s + x) * 3];
-      p[0] = static_cast<uint8_t>(c >> 16);
-      p[1] = static_cast<uint8_t>(c >> 8);
-      p[2] = static_cast<uint8_t>(c);
-    }
-  }
-  int len = 0;
-  unsigned char* png = stbi_write_png_to_mem(rgb.data(), kFrameWidth * s * 3, kFrameWidth * s,
-                                             kFrameHeight * s, 3, &len);
-  if (png == nullptr) throw InputError(o.out + ": cannot encode the picture");
-  std::string err = toolio::writeFileAtomic(o.out, png, static_cast<size_t>(len));
-  STBIW_FREE(png);
+  std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -331,7 +295,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-level: compile, decompile, list, validate and render Torva levels"};
-  app.set_version_flag("--version", "torva-level " TORVA_VERSION);
+  toolcli::setUp(app, "torva-level", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;
@@ -384,12 +348,8 @@ int main(int argc, char** argv) {
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
   check->add_flag("--strict", warnOptions.strict, "the levels' warnings are problems too (exit 1)");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  return toolcli::run("torva-level", [&]() {
     if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
     if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck, warnOptions);
@@ -401,12 +361,6 @@ int main(int argc, char** argv) {
       return cmdRender(ro);
     }
     if (*check) return cmdCheckPortals(portalDir, warnOptions);
-  } catch (const InputError& e) {
-    std::cerr << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "torva-level: " << e.what() << "\n";
-    return 1;
-  }
-  return 2;
+    return toolcli::kExitBadCommandLine;
+  });
 }

@@ -2,17 +2,18 @@
 // game will show it (the engine's own caption breaking, loader, texture bank and script player).
 #include "warnings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
 #include "cutscene/cutscene.h"
+#include "engine.h"
+#include "files.h"
 #include "platform/posix/files.h"
+#include "render/render.h"
+#include "text.h"
+#include "world/world.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -72,21 +73,6 @@ bool standable(int32_t v) { return v == Empty || v == DoorOpen || v == PortalCel
 
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// A scratch copy of the level's bytes for the engine's loader, removed when done.
-struct ScratchLevel {
-  std::string path;
-  explicit ScratchLevel(const std::vector<uint8_t>& bytes) {
-    char name[] = "/tmp/torva-warn.XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw InputError("cannot create a scratch file in /tmp");
-    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    path = name;
-    if (!ok) throw InputError("cannot write a scratch file in /tmp");
-  }
-  ~ScratchLevel() { fs::remove(path); }
-};
 
 struct Checker {
   const LevelData& level;
@@ -334,8 +320,8 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
   }
   WarningContext used = ctx;
   used.pack = pack;
-  const ScratchLevel scratch(encodeLevel(level));
-  if (!enginetools::engineLoadLevel(scratch.path).empty()) return out;
+  const toolio::ScratchFile scratch(encodeLevel(level));
+  if (!enginetools::engineLoadLevel(scratch.path()).empty()) return out;
   Checker c{level, used, out, !ctx.assetsDir.empty() || !pack.empty()};
   c.captions();
   c.sounds();

@@ -1,7 +1,5 @@
 // torva-pack: builds a texture pack from 128 x 128 PNG images (the generated textures fill the
 // slots not given), extracts a pack into PNG images, and lists a pack.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -12,11 +10,12 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
+#include "cli.h"
+#include "engine.h"
+#include "files.h"
+#include "png.h"
+#include "texture_pack.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -27,9 +26,6 @@ namespace {
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-constexpr uint32_t kPackHeader = 8;
-constexpr uint32_t kImageBytes = kTexels * 4;
 
 // The eight bytes every PNG file starts with.
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -82,39 +78,6 @@ int slotOf(const std::string& text, const std::string& where) {
   return std::stoi(m[1]);
 }
 
-struct Pack {
-  uint16_t version = 0, count = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// The layout of a pack file, with the rule that failed; the engine's loader has the last word.
-Pack readPack(const std::string& path) {
-  auto data = toolio::readFile(path);
-  if (!data) throw InputError(path + ": cannot read the file");
-  Pack p;
-  p.bytes = *data;
-  if (data->size() < kPackHeader) {
-    throw InputError(path + ": " + std::to_string(data->size()) + " bytes is shorter than the 8-byte header");
-  }
-  if (std::memcmp(data->data(), "TVTX", 4) != 0) throw InputError(path + ": magic: the file does not start with \"TVTX\"");
-  std::memcpy(&p.version, data->data() + 4, 2);
-  std::memcpy(&p.count, data->data() + 6, 2);
-  if (p.version != 1) throw InputError(path + ": version " + std::to_string(p.version) + ": must be 1");
-  if (p.count < 1 || p.count > 16) throw InputError(path + ": count " + std::to_string(p.count) + ": must be 1..16");
-  size_t want = kPackHeader + size_t(p.count) * kImageBytes;
-  if (data->size() != want) {
-    throw InputError(path + ": file size " + std::to_string(data->size()) + ": count " +
-                     std::to_string(p.count) + " needs exactly " + std::to_string(want) + " bytes");
-  }
-  return p;
-}
-
-Color texelAt(const Pack& p, int slot, int i) {
-  Color c;
-  std::memcpy(&c, p.bytes.data() + kPackHeader + size_t(slot) * kImageBytes + size_t(i) * 4, 4);
-  return c;
-}
-
 int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int count,
              const std::string& base, const std::string& out) {
   std::map<int, std::string> slots;
@@ -150,9 +113,9 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
     }
   }
   // A base pack gives every slot it holds; the images given replace some of them.
-  std::optional<Pack> basePack;
+  std::optional<toolio::TexturePack> basePack;
   if (!base.empty()) {
-    basePack = readPack(base);
+    basePack = toolio::readPackFile(base);
     if (!enginetools::engineLoadPack(base)) throw InputError(base + ": the engine rejects this texture pack (see torva-pack info)");
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
@@ -164,42 +127,35 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   enginetools::freshEngine();
   buildTextures();   // the slots not given keep the generated images
   if (basePack) {
-    std::memcpy(textureBank.slots, basePack->bytes.data() + kPackHeader, size_t(basePack->count) * kImageBytes);
+    std::memcpy(textureBank.slots, basePack->bytes.data() + toolio::kPackHeaderBytes,
+                size_t(basePack->count) * toolio::kPackImageBytes);
   }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
-    std::memcpy(textureBank.slots[slot], tex.data(), kImageBytes);
+    std::memcpy(textureBank.slots[slot], tex.data(), toolio::kPackImageBytes);
   }
-  std::vector<uint8_t> bytes(kPackHeader + size_t(count) * kImageBytes);
-  std::memcpy(bytes.data(), "TVTX", 4);
-  const uint16_t version = 1, n = static_cast<uint16_t>(count);
-  std::memcpy(bytes.data() + 4, &version, 2);
-  std::memcpy(bytes.data() + 6, &n, 2);
-  std::memcpy(bytes.data() + kPackHeader, textureBank.slots, size_t(count) * kImageBytes);
-  std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
+  std::string err = toolio::writeFileAtomic(out, toolio::encodePack(textureBank, count));
   if (!err.empty()) throw InputError(err);
   return 0;
 }
 
 int cmdExtract(const std::string& pack, const std::string& dir) {
-  Pack p = readPack(pack);
+  toolio::TexturePack p = toolio::readPackFile(pack);
   std::vector<toolio::OutputFile> files;
   for (int slot = 0; slot < p.count; ++slot) {
     std::vector<uint8_t> rgba(size_t(kTexels) * 4);
     for (int i = 0; i < kTexels; ++i) {
-      Color c = texelAt(p, slot, i);
+      Color c = p.texel(slot, i);
       rgba[i * 4 + 0] = static_cast<uint8_t>(c >> 16);
       rgba[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
       rgba[i * 4 + 2] = static_cast<uint8_t>(c);
       rgba[i * 4 + 3] = c == transparentColor ? 0 : 255;
     }
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(rgba.data(), kTextureSize * 4, kTextureSize, kTextureSize, 4, &len);
-    if (png == nullptr) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
+    std::vector<uint8_t> png = toolio::encodePng(rgba.data(), kTextureSize, kTextureSize, 4);
+    if (png.empty()) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
     char name[16];
     std::snprintf(name, sizeof name, "%02d.png", slot);
-    files.push_back({(fs::path(dir) / name).string(), std::vector<uint8_t>(png, png + len)});
-    STBIW_FREE(png);
+    files.push_back({(fs::path(dir) / name).string(), std::move(png)});
   }
   std::error_code ec;
   const bool existed = fs::exists(dir, ec);
@@ -214,7 +170,7 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
 }
 
 int cmdInfo(const std::string& pack) {
-  Pack p = readPack(pack);
+  toolio::TexturePack p = toolio::readPackFile(pack);
   std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
   enginetools::freshEngine();
@@ -224,7 +180,7 @@ int cmdInfo(const std::string& pack) {
     int transparent = 0, opaque = 0;
     bool generated = true;
     for (int i = 0; i < kTexels; ++i) {
-      Color c = texelAt(p, slot, i);
+      Color c = p.texel(slot, i);
       generated = generated && c == textureBank.slots[slot][i];
       if (c == transparentColor) {
         ++transparent;
@@ -249,7 +205,7 @@ int cmdInfo(const std::string& pack) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-pack: build, extract and list Torva texture packs"};
-  app.set_version_flag("--version", "torva-pack " TORVA_VERSION);
+  toolcli::setUp(app, "torva-pack", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> images;
@@ -272,24 +228,16 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "List a pack and ask the engine's loader about it");
   info->add_option("PACK", infoPack, "texture pack")->required();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
-    if (*build) return cmdBuild(images, dir, count, base, out);
-    if (*extract) return cmdExtract(extractPack, extractDir);
-    if (*info) return cmdInfo(infoPack);
-  } catch (const UsageError& e) {
-    std::cerr << e.what() << "\nRun with --help for more information.\n";
-    return 2;
-  } catch (const InputError& e) {
-    std::cerr << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "torva-pack: " << e.what() << "\n";
-    return 1;
-  }
-  return 2;
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  return toolcli::run("torva-pack", [&]() {
+    try {
+      if (*build) return cmdBuild(images, dir, count, base, out);
+      if (*extract) return cmdExtract(extractPack, extractDir);
+      if (*info) return cmdInfo(infoPack);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "%s\nRun with --help for more information.\n", e.what());
+      return toolcli::kExitBadCommandLine;
+    }
+    return toolcli::kExitBadCommandLine;
+  });
 }

@@ -8,7 +8,7 @@
 
 #include "preview_client.h"
 #if TORVA_LEVEL_SOURCES
-#include "../content/toolio.h"
+#include "files.h"
 #include "../level/levelsrc.h"
 #endif
 

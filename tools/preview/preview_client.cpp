@@ -12,8 +12,7 @@
 #include <iterator>
 #include <thread>
 
-
-#include <stb_image_write.h>
+#include "png.h"
 
 namespace torvapreview {
 namespace {
@@ -193,35 +192,10 @@ bool readTexturePack(const std::string& path, std::vector<uint32_t>& slots, std:
 }
 
 bool writePng(const std::string& path, const uint32_t* frame, std::string& error) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(kFramePixels) * 3);
-  for (int32_t i = 0; i < kFramePixels; ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(frame[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(frame[i]);
-  }
   // Written whole under a temporary name and moved over the destination, so a failure leaves
   // no half-written picture.
-  std::vector<char> png;
-  const auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<char>*>(context);
-    out->insert(out->end(), static_cast<char*>(data), static_cast<char*>(data) + size);
-  };
-  error = path + ": cannot write the PNG file";
-  if (stbi_write_png_to_func(append, &png, kFrameWidth, kFrameHeight, 3, rgb.data(), kFrameWidth * 3) == 0) return false;
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(png.data(), static_cast<std::streamsize>(png.size()));
-      out.close();
-      ok = !out.fail();
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
+  if (!toolio::writeFramePng(path, frame).empty()) {
+    error = path + ": cannot write the PNG file";
     return false;
   }
   error.clear();
