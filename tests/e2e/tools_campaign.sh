@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The sample campaign: every source and every built level passes the engine's loader with no
-# warning, every
-# portal leads somewhere walkable, and the walkthrough key script plays it from the Gatehouse
-# through the Armoury (the key), the Sanctum and the finale's cutscene back home, with the
+# warning, every portal leads somewhere walkable, and the walkthrough key script plays it from
+# the Gatehouse through the Armoury (the key), the Sanctum and the finale's cutscene back home, with the
 # brute shot dead and the intro's captions (the Cyrillic one too) seen.
 source "$(dirname "$0")/lib.sh"
 B=$E2E_ROOT/build/linux
