@@ -7,6 +7,7 @@
 #include "platform/headless/headless.h"
 #include "render/render.h"
 #include "world/world.h"
+#include "hud/hud.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "cutscene/cutscene.h"
 #include "platform/headless/headless.h"
 #include "world/world.h"
+#include "render/render.h"
 
 namespace {
 

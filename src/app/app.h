@@ -1,30 +1,14 @@
-// Application shell: the records of the shell and the player, the frame, the fixed-point tables,
-// the command line, start-up, the frame loop and the screenshot.
+// Application shell: the shell record and the frame clock, the command line, start-up, the
+// frame loop, level flow, the screenshot and the reset of every record.
 //
 // Lifetimes: every record here exists for the whole run and starts at the value its member
-// initialiser gives. A level load sets `playerPose`, `ceilingColor` and `floorColor` only;
-// `playerStats` carries over across levels (health, ammunition, score and keys survive portals).
-// `frameClock` is set once by initGame and then advanced by every frame.
+// initialiser gives. `frameClock` is set once by initGame and then advanced by every frame.
 #pragma once
 #include <cstdint>
+#include "base/base.h"
 
-using Color = uint32_t;  // 0x00RRGGBB; the top byte is 0 in everything the engine generates
-
-constexpr int32_t kFrameWidth = 320;
-constexpr int32_t kFrameHeight = 240;
-constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
-constexpr int32_t kWindowWidth = 1280;   // client area: the frame enlarged four times
-constexpr int32_t kWindowHeight = 960;
 constexpr uint32_t kCommandArgSize = 260;
 constexpr uint32_t kCommandArgMaxChars = 258;
-
-// The build tag, the same on every platform (frames are identical across builds). The version
-// comes from the build (CMakeLists.txt sets it once for the whole project).
-#ifndef TORVA_VERSION
-#error "TORVA_VERSION is set by the build"
-#endif
-#define TORVA_BUILD_TAG "r" TORVA_VERSION
-static_assert(sizeof(TORVA_BUILD_TAG) - 1 == 8, "the HUD title's layout needs an eight-character tag");
 constexpr const char* kWindowClassName = "TorvaEngine3DWndClass";
 constexpr const char* kWindowTitle = "TORVA ENGINE 3D - Retro Raycaster [" TORVA_BUILD_TAG "]";
 
@@ -46,67 +30,8 @@ struct FrameClock {
 };
 extern FrameClock frameClock;
 
-// The player's position and heading, also the camera of every rendered view.
-struct PlayerPose {
-  int32_t posX = 160;   // world units, 64 per cell
-  int32_t posY = 160;   // world units
-  int32_t angle = 0;    // 0..511, 512 per turn; 0 looks along +x, 128 along +y
-};
-extern PlayerPose playerPose;
-
-struct MovementTuning {
-  int32_t walkSpeed = 3;         // world units per tick
-  int32_t runSpeed = 6;          // world units per tick
-  int32_t turnSpeed = 4;         // angle units per tick
-  int32_t collisionRadius = 16;  // world units
-};
-constexpr MovementTuning movementTuning{};
-
-struct PlayerStats {
-  int32_t health = 100;      // points, never below 0
-  int32_t maxHealth = 100;   // constant
-  int32_t ammo = 50;         // rounds
-  int32_t maxAmmo = 99;      // constant
-  int32_t score = 0;         // only ever increased
-  int32_t keys = 0;          // only ever increased by 1
-  int32_t fireCooldown = 0;  // ticks until the next shot may fire
-  int32_t muzzleFlash = 0;   // ticks the flash is still shown
-  int32_t damageFlash = 0;   // ticks the damage border is still shown
-  int32_t dead = 0;          // flag
-};
-extern PlayerStats playerStats;
-
-// Set by updatePlayer on entry and cleared once the player has normal control; set by
-// startTransition. Non-zero: the player may not act for the rest of the tick.
-extern uint32_t busy;
-extern Color ceilingColor;   // fills rows 0..119; 0x383838 at start
-extern Color floorColor;     // fills rows 120..239; 0x222222 at start
-
-// The one frame every drawing operation writes, 320 x 240, row-major, top row first.
-extern Color framebuffer[kFramePixels];
-
 // Puts every record of every subsystem back to its start value (for tests and tools).
 void resetGameState();
-
-// ---- Fixed point and tables ---------------------------------------------------------------
-// 16.16 fixed point: 65536 is 1.0. Positions are world units (64 per cell); the cell of a
-// position is the position shifted right arithmetically by 6. Angles are 0..511.
-extern int32_t sinTable[512];        // sin(i * pi / 256) * 65536, nearest
-extern int32_t cosTable[512];
-extern int32_t rayAngleOffset[320];  // angle of screen column k relative to the view, -48..48
-extern int32_t rayCosine[320];       // cosTable[rayAngleOffset[k] & 511], the fisheye correction
-
-// Fills the four tables; the only floating point in the engine. Called once per process.
-void buildTables();
-
-// Short form: 32-bit product, arithmetic shift right by 16 (floors). The product must fit.
-inline int32_t mul16(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)) >> 16;
-}
-// Long form: full 64-bit product, arithmetic shift right by 16, low 32 bits.
-inline int32_t mulLong16(int32_t a, int32_t b) {
-  return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
-}
 
 // ---- Start-up, frame loop, shutdown -------------------------------------------------------
 // Fills shell.commandArg from platformCommandLine().

@@ -3,8 +3,9 @@
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "platform/platform.h"
-#include "preview/preview.h"
+#include "app/preview.h"
 #include "render/render.h"
 #include "world/world.h"
 

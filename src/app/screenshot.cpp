@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "platform/platform.h"
+#include "render/render.h"
 
 // File header and info header; biHeight -240 stores the top row first.
 const uint8_t screenshotHeader[kScreenshotHeaderSize] = {

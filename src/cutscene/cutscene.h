@@ -1,10 +1,11 @@
-// Cutscenes: the playback state, start and stop, the event script interpreter with its sounds,
-// and the letterbox, captions and screen fade.
+// Cutscenes: the playback state, start and stop, and the event script interpreter with its
+// sounds. The letterbox, captions and screen fade are drawn by the HUD layer.
 //
 // Lifetimes: `cutscene` lives for the whole run; every stop resets what the presentation shows
 // (caption, fade) and ends any camera move, turn, fade and sound.
 #pragma once
 #include <cstdint>
+#include "base/base.h"
 
 struct CutsceneState {
   uint32_t active = 0;            // a cutscene is playing
@@ -39,17 +40,9 @@ enum ScriptOpcode : uint8_t {
 
 constexpr const char* kSoundDirectory = "assets\\sounds\\";   // 14 characters
 extern char soundPath[128];
-extern char captionLine[40];
 
 void startCutscene();
 void stopCutscene();
 void updateCutscene();          // plays one tick while a cutscene is active
-void drawCutsceneOverlay();     // bars, skip hint, caption band and lines
-// Copies the next caption line from p into captionLine: up to a NUL (p stays on it), a line feed
-// (p moves past it) or 38 characters (p stays on the next one); `end` counts as a NUL. Returns
-// the number of characters copied. The line-breaking step of drawCutsceneOverlay.
-constexpr uint32_t kCaptionLineChars = 38;
-uint32_t takeCaptionLine(const char*& p, const char* end);
-void applyScreenFade();         // darkens the whole frame by screenFade
 
 void resetCutsceneState();

@@ -2,7 +2,7 @@
 // expiry, waiting and event dispatch, with the sounds the script starts and stops.
 #include <cstdint>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "cutscene/cutscene.h"
 #include "platform/platform.h"
 #include "world/world.h"

@@ -1,5 +1,5 @@
 // The cutscene playback state and the two operations that begin and end playback.
-#include "app/app.h"
+#include "base/base.h"
 #include "cutscene/cutscene.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -44,5 +44,4 @@ void stopCutscene() {
 void resetCutsceneState() {
   cutscene = CutsceneState{};
   for (char& c : soundPath) c = '\0';
-  for (char& c : captionLine) c = '\0';
 }

@@ -1,21 +1,16 @@
 // Gameplay: keyboard sampling, player movement and collision, pickups and enemies, the weapon.
 //
 // Lifetimes: `inputState` lives for the whole run and is never reset (the minimap choice
-// survives levels and deaths). `entityRuntime` is derived again by resetEntities after every
+// survives levels and deaths). `playerStats` carries over across levels (health, ammunition,
+// score and keys survive portals); a restart after death refills health and ammunition. `entityRuntime` is derived again by resetEntities after every
 // level load and restart.
 #pragma once
 #include <cstdint>
-#include "app/app.h"
+#include "base/base.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 // ---- Input --------------------------------------------------------------------------------
-// Virtual-key codes polled by readInput.
-constexpr int32_t kVkLButton = 0x01, kVkTab = 0x09, kVkShift = 0x10, kVkControl = 0x11,
-                  kVkEscape = 0x1B, kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26,
-                  kVkRight = 0x27, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43, kVkD = 0x44,
-                  kVkE = 0x45, kVkM = 0x4D, kVkR = 0x52, kVkS = 0x53, kVkW = 0x57,
-                  kVkF12 = 0x7B;
-
 struct InputState {      // one-byte flags, 0 or 1, in this order
   uint8_t forward = 0;            // held: W or Up
   uint8_t back = 0;               // held: S or Down
@@ -46,6 +41,32 @@ extern InputState inputState;
 void readInput();
 
 // ---- Player -------------------------------------------------------------------------------
+struct MovementTuning {
+  int32_t walkSpeed = 3;         // world units per tick
+  int32_t runSpeed = 6;          // world units per tick
+  int32_t turnSpeed = 4;         // angle units per tick
+  int32_t collisionRadius = 16;  // world units
+};
+constexpr MovementTuning movementTuning{};
+
+struct PlayerStats {
+  int32_t health = 100;      // points, never below 0
+  int32_t maxHealth = 100;   // constant
+  int32_t ammo = 50;         // rounds
+  int32_t maxAmmo = 99;      // constant
+  int32_t score = 0;         // only ever increased
+  int32_t keys = 0;          // only ever increased by 1
+  int32_t fireCooldown = 0;  // ticks until the next shot may fire
+  int32_t muzzleFlash = 0;   // ticks the flash is still shown
+  int32_t damageFlash = 0;   // ticks the damage border is still shown
+  int32_t dead = 0;          // flag
+};
+extern PlayerStats playerStats;
+
+// Set by updatePlayer on entry and cleared once the player has normal control; set by
+// startTransition. Non-zero: the player may not act for the rest of the tick.
+extern uint32_t busy;
+
 void updatePlayer();
 // busy | dead | cutscene active | autostartPending | transitionState; non-zero = blocked.
 uint32_t isInputBlocked();

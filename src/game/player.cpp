@@ -1,6 +1,6 @@
 // The player's tick: control and blocking, cutscene start, step and skip, turning, the use
 // action, movement with axis-separated collision, and the portal trigger check.
-#include "app/app.h"
+#include "base/base.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "world/world.h"

@@ -1,6 +1,6 @@
 // The hitscan weapon: its timers, the shot, the wall distance on the centre line, the hit
 // selection and the kill reward.
-#include "app/app.h"
+#include "base/base.h"
 #include "game/game.h"
 #include "world/world.h"
 

@@ -40,6 +40,13 @@ intptr_t platformDefWindowProc(uintptr_t window, uint32_t message, uintptr_t wPa
 void platformPresent(uintptr_t dc, const uint32_t* frame);
 
 // ---- Keyboard and mouse -------------------------------------------------------------------
+// Virtual-key codes (the Win32 values) of the keys the game polls and the shell watches.
+constexpr int32_t kVkLButton = 0x01, kVkTab = 0x09, kVkShift = 0x10, kVkControl = 0x11,
+                  kVkEscape = 0x1B, kVkSpace = 0x20, kVkLeft = 0x25, kVkUp = 0x26,
+                  kVkRight = 0x27, kVkDown = 0x28, kVkA = 0x41, kVkC = 0x43, kVkD = 0x44,
+                  kVkE = 0x45, kVkM = 0x4D, kVkR = 0x52, kVkS = 0x53, kVkW = 0x57,
+                  kVkF12 = 0x7B;
+
 uintptr_t platformForegroundWindow();     // GetForegroundWindow
 uint16_t platformAsyncKeyState(int32_t virtualKey);  // GetAsyncKeyState; bit 15 = down now
 

@@ -1,12 +1,15 @@
 // Software renderer: drawing primitives and the font, the texture bank, the wall ray caster,
-// sprites, glass, the texture pack, and the heads-up display.
+// sprites, glass and the texture pack.
 //
 // Lifetimes: the texture bank and portalTexture live for the whole run (changed only by the
 // texture pack at start-up or by the editor in preview mode). The per-column arrays are
 // rewritten by every castWalls and read by the sprite and glass passes of the same frame.
 #pragma once
 #include <cstdint>
-#include "app/app.h"
+#include "base/base.h"
+
+// The one frame every drawing operation writes, 320 x 240, row-major, top row first.
+extern Color framebuffer[kFramePixels];
 
 // ---- Primitives and font (all clip to the frame) -----------------------------------------
 void putPixel(int32_t x, int32_t y, Color colour);
@@ -67,10 +70,4 @@ extern uint8_t texturePackStaging[kTexturePackStagingSize];
 // All or nothing: true when the pack was applied to slots 0..count-1.
 bool loadTexturePack();
 
-// ---- Heads-up display ---------------------------------------------------------------------
-constexpr const char* kHudTitle = "TORVA ENGINE 3D (" TORVA_BUILD_TAG ")";   // 26 characters
-void drawHud();
-void drawMinimap();
-void drawStatusBar();
-
-void resetRenderState();   // the per-column arrays and the sprite order to zero
+void resetRenderState();   // the frame, the per-column arrays, the sprite order and the textures to zero

@@ -1,7 +1,8 @@
-// The renderer's per-frame records (the per-column depth and glass arrays, the sprite order) and
+// The frame, the renderer's per-frame records (the per-column depth and glass arrays, the sprite order) and
 // the reset of every renderer record.
 #include "render/render.h"
 
+Color framebuffer[kFramePixels];
 int32_t wallDepth[kFrameWidth];
 int32_t glassDepth[kFrameWidth];
 int32_t glassTop[kFrameWidth];
@@ -12,6 +13,7 @@ int32_t glassSide[kFrameWidth];
 int32_t spriteOrder[32];
 
 void resetRenderState() {
+  for (Color& pixel : framebuffer) pixel = 0;
   for (int32_t i = 0; i < kFrameWidth; ++i) {
     wallDepth[i] = 0;
     glassDepth[i] = 0;

@@ -1,9 +1,11 @@
 // The cell grid, its three queries and the level built into the code.
-#include "app/app.h"
+#include "base/base.h"
 #include "cutscene/cutscene.h"
 #include "world/world.h"
 
 MapGrid mapGrid;
+Color ceilingColor = 0x383838;
+Color floorColor = 0x222222;
 
 void setCell(int32_t x, int32_t y, int32_t value) {
   if (x < 0 || x >= kGridSize || y < 0 || y >= kGridSize) return;

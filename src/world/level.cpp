@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "cutscene/cutscene.h"
-#include "game/game.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -520,14 +519,10 @@ bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAn
   return true;
 }
 
-void startLevel() {
-  const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;
-  if (!loadLevel(name, -1, -1, 0)) buildBuiltinLevel();
-  resetEntities();
-}
-
 void resetWorldState() {
   mapGrid = MapGrid{};
+  ceilingColor = 0x383838;
+  floorColor = 0x222222;
   for (Entity& e : entities) e = Entity{};
   for (Portal& p : portals) p = Portal{};
   for (ScriptEvent& e : scriptEvents) e = ScriptEvent{};

@@ -1,8 +1,6 @@
-// Doors, portals and level transitions: the probe cell, the use action, the look prompt, the
-// walk-in trigger, and the fade out and in around a portal's level load.
-#include "app/app.h"
-#include "game/game.h"
-#include "render/render.h"
+// Doors and portals: the probe cell, the use action, the look prompt and the walk-in trigger,
+// and the transition records the level flow drives.
+#include "base/base.h"
 #include "world/world.h"
 
 TransitionState transitionState = Idle;
@@ -15,8 +13,6 @@ int32_t lastTriggerCell = -1;
 int32_t loadErrorTimer = 0;
 
 namespace {
-
-constexpr int32_t kFadeSteps = 16;
 
 struct Cell {
   int32_t x;
@@ -46,16 +42,6 @@ const Portal* portalAt(int32_t x, int32_t y) {
 
 void enterPortal(const Portal& p) {
   startTransition(p.levelName, p.destX, p.destY, p.destAngle, p.fade);
-}
-
-// Darkens the finished frame by fadeStep sixteenths.
-void darkenFrame() {
-  if (fadeStep <= 0) return;
-  if (fadeStep >= kFadeSteps) {
-    for (Color& pixel : framebuffer) pixel = 0;
-    return;
-  }
-  dimFrame(static_cast<uint32_t>(kFadeSteps - fadeStep));
 }
 
 }  // namespace
@@ -93,62 +79,3 @@ void checkPortalTrigger() {
   if (const Portal* p = portalAt(cx, cy)) enterPortal(*p);
 }
 
-void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
-                     uint32_t fade) {
-  if (transitionState != Idle) return;
-  busy = 1;
-  // levelName may be a live portal record that the load replaces, so it is copied first.
-  uint32_t i = 0;
-  for (; i < sizeof pendingLevelName; ++i) {
-    pendingLevelName[i] = levelName[i];
-    if (levelName[i] == '\0') break;
-  }
-  if (i == sizeof pendingLevelName) pendingLevelName[sizeof pendingLevelName - 1] = '\0';
-  pendingX = static_cast<int32_t>(destX);
-  pendingY = static_cast<int32_t>(destY);
-  pendingAngle = static_cast<int32_t>(destAngle);
-  if (fade != 0) {
-    transitionState = FadingOut;
-    fadeStep = 1;
-    return;
-  }
-  performLoad();   // at once: the rest of this frame already runs on the new level
-}
-
-void performLoad() {
-  // pendingX is a cell, never -1: the portal's destination replaces the file's own start.
-  if (loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle)) {
-    resetEntities();
-  } else {
-    loadErrorTimer = kLoadErrorFrames;
-  }
-}
-
-void updateTransition() {
-  switch (transitionState) {
-    case Idle:
-      return;
-    case FadingOut:
-      ++fadeStep;
-      if (fadeStep >= kFadeSteps) {
-        fadeStep = kFadeSteps;
-        transitionState = Loading;
-        performLoad();
-        transitionState = FadingIn;
-      }
-      break;
-    case Loading:
-      performLoad();
-      transitionState = FadingIn;
-      break;
-    case FadingIn:
-      --fadeStep;
-      if (fadeStep <= 0) {
-        fadeStep = 0;
-        transitionState = Idle;
-        return;
-      }
-      break;
-  }
-  darkenFrame();
-}

@@ -3,11 +3,13 @@
 //
 // Lifetimes: the live level (grid, entity, portal, event and text records and their counts)
 // is replaced as a whole by a successful loadLevel or by buildBuiltinLevel; nothing of it is
-// remembered across loads (opened doors, collected pickups). The transition state, the pending
+// remembered across loads (opened doors, collected pickups). A load also sets `playerPose`,
+// `ceilingColor` and `floorColor`. The transition state, the pending
 // destination and loadErrorTimer live for the whole run.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "base/base.h"
 
 // ---- Grid ---------------------------------------------------------------------------------
 constexpr int32_t kGridSize = 32;
@@ -42,6 +44,9 @@ void setCell(int32_t x, int32_t y, int32_t value);
 inline bool isSolid(int32_t value) { return value != Empty && value != DoorOpen; }
 // Replaces the whole level with the one built into the code.
 void buildBuiltinLevel();
+
+extern Color ceilingColor;   // fills rows 0..119; 0x383838 at start
+extern Color floorColor;     // fills rows 120..239; 0x222222 at start
 
 // ---- Level records (byte layouts of the file; the live arrays hold the same bytes) -------
 constexpr int32_t kMaxEntities = 32;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "preview/preview.h"
+#include "app/preview.h"
 #include "render/render.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "levelsrc.h"
 #include "platform/posix/files.h"
+#include "hud/hud.h"
 #include "png.h"
 #include "render/render.h"
 #include "warnings.h"

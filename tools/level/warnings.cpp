@@ -10,6 +10,7 @@
 #include "cutscene/cutscene.h"
 #include "engine.h"
 #include "files.h"
+#include "hud/hud.h"
 #include "platform/posix/files.h"
 #include "render/render.h"
 #include "text.h"

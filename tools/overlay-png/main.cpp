@@ -18,6 +18,7 @@
 #include "png.h"
 #include "render/render.h"
 #include "world/world.h"
+#include "hud/hud.h"
 
 namespace {
 

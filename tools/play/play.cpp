@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "world/world.h"
+#include "render/render.h"
 
 namespace fs = std::filesystem;
 

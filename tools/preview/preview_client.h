@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "preview/preview.h"
+#include "app/preview.h"
 
 namespace torvapreview {
 

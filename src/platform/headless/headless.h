@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
+
 struct HeadlessMessage {
   uint32_t message;
   uintptr_t wParam;
@@ -30,7 +32,7 @@ struct HeadlessState {
   uint32_t presentCount = 0;
   uint32_t sleepCount = 0;
   std::vector<uint32_t> presentTicks;      // the clock at each present
-  uint32_t lastFrame[320 * 240] = {};      // the last presented frame
+  uint32_t lastFrame[kFramePixels] = {};   // the last presented frame
   // Called after each present (for example to stop the loop after N frames).
   void (*onPresent)() = nullptr;
   std::vector<HeadlessSound> sounds;

@@ -93,7 +93,7 @@ bool platformDrainMessages() {
         (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       windowProc(handleOf(window), kMsgDestroy, 0, 0);
     } else if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-      windowProc(handleOf(window), kMsgKeyDown, 0x1B, 0);
+      windowProc(handleOf(window), kMsgKeyDown, kVkEscape, 0);
     }
   }
   if (quitPosted) {

@@ -1,0 +1,102 @@
+// The platform file service the loader reads through: relative paths, '\' separators, names
+// matched without regard to case, exact reads and sizes, writing and replacing.
+#include <string>
+#include <vector>
+
+#include "world/world_support.h"
+
+using namespace worldtest;
+
+namespace {
+
+using FileService = WorldTest;
+
+std::vector<uint8_t> sample(size_t n) {
+  std::vector<uint8_t> data(n);
+  for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  return data;
+}
+
+TEST_F(FileService, OpensRelativePathsInAnyCaseWithEitherSeparator) {
+  const std::vector<uint8_t> data = sample(1000);
+  writeFile(scratch_ / "Data" / "Sub Dir" / "File.BIN", data);
+  for (const char* path : {"Data/Sub Dir/File.BIN", "Data\\Sub Dir\\File.BIN",
+                           "data\\sub dir\\file.bin", "DATA/SUB DIR/file.Bin",
+                           "assets\\..\\data\\Sub Dir\\FILE.bin"}) {
+    const PlatformFile f = platformOpenRead(path);
+    ASSERT_NE(f, kInvalidFile) << path;
+    EXPECT_EQ(platformFileSize(f), 1000u) << path;
+    std::vector<uint8_t> got(1000);
+    uint32_t done = 0;
+    EXPECT_TRUE(platformRead(f, got.data(), 1000, &done)) << path;
+    EXPECT_EQ(done, 1000u);
+    EXPECT_EQ(got, data);
+    platformClose(f);
+  }
+}
+
+#ifndef _WIN32
+TEST_F(FileService, OfTwoNamesDifferingInCaseTheFirstInByteOrderIsTaken) {
+  writeFile(scratch_ / "Two.dat", sample(5));
+  writeFile(scratch_ / "TWO.DAT", sample(7));
+  writeFile(scratch_ / "two.DAT", sample(9));
+  const PlatformFile f = platformOpenRead("two.dat");
+  ASSERT_NE(f, kInvalidFile);
+  EXPECT_EQ(platformFileSize(f), 7u);
+  platformClose(f);
+}
+#endif
+
+TEST_F(FileService, ReadsDeliverExactCounts) {
+  writeFile(scratch_ / "f.bin", sample(100));
+  const PlatformFile f = platformOpenRead("f.bin");
+  ASSERT_NE(f, kInvalidFile);
+  uint8_t buffer[200] = {};
+  uint32_t done = 99;
+  EXPECT_TRUE(platformRead(f, buffer, 0, &done));   // a read of 0 bytes succeeds
+  EXPECT_EQ(done, 0u);
+  EXPECT_TRUE(platformRead(f, buffer, 38, &done));
+  EXPECT_EQ(done, 38u);
+  EXPECT_EQ(buffer[37], sample(100)[37]);
+  EXPECT_TRUE(platformRead(f, buffer, 200, &done));  // the end of the file: fewer bytes
+  EXPECT_EQ(done, 62u);
+  EXPECT_EQ(buffer[0], sample(100)[38]);
+  EXPECT_TRUE(platformRead(f, buffer, 10, &done));
+  EXPECT_EQ(done, 0u);
+  platformClose(f);
+}
+
+TEST_F(FileService, MissingFoldersAndEmptyNamesDoNotOpen) {
+  std::filesystem::create_directories(scratch_ / "folder");
+  writeFile(scratch_ / "folder" / "x.dat", sample(4));
+  EXPECT_EQ(platformOpenRead("nothing.dat"), kInvalidFile);
+  EXPECT_EQ(platformOpenRead("folder"), kInvalidFile);
+  EXPECT_EQ(platformOpenRead("folder\\nothing\\x.dat"), kInvalidFile);
+  EXPECT_EQ(platformOpenRead("x.dat\\folder"), kInvalidFile);
+  EXPECT_EQ(platformOpenRead(""), kInvalidFile);
+#ifndef _WIN32
+  EXPECT_EQ(platformOpenRead(nullptr), kInvalidFile);
+#endif
+}
+
+TEST_F(FileService, WritesAndReplaces) {
+  std::filesystem::create_directories(scratch_ / "Out");
+  const PlatformFile w = platformCreateWrite("out\\new.tmp");
+  ASSERT_NE(w, kInvalidFile);
+  const std::vector<uint8_t> data = sample(5000);
+  uint32_t done = 0;
+  EXPECT_TRUE(platformWrite(w, data.data(), 5000, &done));
+  EXPECT_EQ(done, 5000u);
+  platformClose(w);
+  writeFile(scratch_ / "Out" / "final.bin", sample(3));
+  EXPECT_TRUE(platformReplaceFile("out\\new.tmp", "out\\final.bin"));
+  const PlatformFile r = platformOpenRead("Out/final.bin");
+  ASSERT_NE(r, kInvalidFile);
+  EXPECT_EQ(platformFileSize(r), 5000u);
+  platformClose(r);
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "Out" / "new.tmp"));
+  platformDeleteFile("OUT\\FINAL.BIN");
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "Out" / "final.bin"));
+}
+
+}  // namespace
