@@ -76,8 +76,7 @@ class Reader {
     auto v = n.value<int64_t>();
     if (!v) fail(&n, what + " must be an integer");
     if (*v < lo || *v > hi) {
-      fail(&n, what + " = " + std::to_string(*v) + " does not fit (" + std::to_string(lo) +
-                   ".." + std::to_string(hi) + ")");
+      fail(&n, what + " " + std::to_string(*v) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
     }
     return *v;
   }
@@ -272,6 +271,8 @@ std::string opcodeNameList() {
 // ---- Compile --------------------------------------------------------------------------------
 namespace {
 
+constexpr size_t kMaxTextBytes = 95;   // a text record's bytes before its NUL
+
 // The ids that events name instead of an index.
 struct SourceIds {
   std::map<std::string, uint32_t> texts, portals;
@@ -386,7 +387,9 @@ void readTexts(const Reader& rd, const std::vector<const toml::table*>& tables, 
     const toml::node* s = t.get("text");
     const toml::node* b = t.get("bytes");
     if ((s != nullptr) == (b != nullptr)) rd.fail(&t, where + ": give exactly one of text and bytes");
-    putText(rec.text, s ? rd.cp1251(*s, where + ": text", 96) : rd.bytes(*b, where + ": bytes", 96));
+    // A text ends with its NUL inside the 96-byte record, so it holds 95 bytes; `bytes` may fill
+    // all 96 (a test file the loader refuses).
+    putText(rec.text, s ? rd.cp1251(*s, where + ": text", kMaxTextBytes) : rd.bytes(*b, where + ": bytes", 96));
     level.texts.push_back(rec);
     level.textLines.push_back(Reader::lineOf(t));
   }
@@ -431,7 +434,7 @@ void readEntityPosition(const Reader& rd, const toml::table& t, const std::strin
   const char* keys[2] = {"x", "y"};
   const char* rawKeys[2] = {"rawX", "rawY"};
   if (const toml::node* c = t.get("cell")) {
-    auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
+    auto [cx, cy] = rd.pair(*c, where + ": cell", 0, kGridSize - 1);
     int64_t v[2] = {cx * 64 + 32, cy * 64 + 32};
     for (int k = 0; k < 2; ++k) *coords[k] = static_cast<int32_t>(fixed ? v[k] * 65536 : v[k]);
   }
@@ -472,9 +475,19 @@ void readEntityBehavior(const Reader& rd, const toml::table& t, const std::strin
       kind = static_cast<uint32_t>(rd.integer(*k, where + ": kind", 0, 255));
     }
   }
-  uint32_t hp = static_cast<uint32_t>(rd.optInt(t, "hitPoints", where, 0, 255).value_or(0));
-  uint32_t speed = static_cast<uint32_t>(rd.optInt(t, "speed", where, 0, 255).value_or(0));
-  uint32_t range = static_cast<uint32_t>(rd.optInt(t, "range", where, 0, 255).value_or(0));
+  // A byte of 0 in the word means "the default": a source leaves the key out for that, so 0 is
+  // refused rather than silently turned into 100 hit points.
+  auto byte = [&](const char* key, const char* byDefault) -> uint32_t {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return 0;
+    if (n->is_integer() && *n->value<int64_t>() == 0) {
+      rd.fail(n, where + ": " + key + " 0 is outside 1..255 (leave it out for the default, " + byDefault + ")");
+    }
+    return static_cast<uint32_t>(rd.integer(*n, where + ": " + key, 1, 255));
+  };
+  uint32_t hp = byte("hitPoints", "100");
+  uint32_t speed = byte("speed", "2 units per tick");
+  uint32_t range = byte("range", "6 cells");
   e.behavior = kind | (hp << 8) | (speed << 16) | (range << 24);
   if (e.behavior == 0 && e.sprite >= 13 && e.sprite <= 15) {
     rd.fail(t.get("kind"), where + ": kind \"none\" with no other byte is the word 0, which lets sprite " +
@@ -604,7 +617,7 @@ void readEvents(const Reader& rd, const std::vector<const toml::table*>& tables,
       put(a.slot, v, n, a.key);
     }
     if (const toml::node* c = schema && schema->takesCell ? t.get("cell") : nullptr) {
-      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
+      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, kGridSize - 1);
       put(schema->args[0].slot, static_cast<uint32_t>(cx * 64 + 32), c, "cell");
       put(schema->args[1].slot, static_cast<uint32_t>(cy * 64 + 32), c, "cell");
     }

@@ -17,6 +17,7 @@
 #include "hud/hud.h"
 #include "png.h"
 #include "render/render.h"
+#include "source_terms.h"
 #include "warnings.h"
 
 namespace fs = std::filesystem;
@@ -47,27 +48,7 @@ LevelData readLevel(const std::string& path) {
 std::string verdict(const std::string& path, const LevelData* compiled, const std::string& reason) {
   if (reason.empty()) return reason;
   if (compiled == nullptr) return path + ": " + reason;
-  static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
-  static const std::regex cell("^grid: cell \\([0-9]+, ([0-9]+)\\)");
-  std::smatch m;
-  int line = compiled->headerLine > 0 ? compiled->headerLine : 1;
-  if (std::regex_search(reason, m, rec)) {
-    size_t i = std::stoul(m[2]);
-    const std::vector<int>* lines = m[1] == "entity" ? &compiled->entityLines
-                                    : m[1] == "portal" ? &compiled->portalLines
-                                    : m[1] == "event"  ? &compiled->eventLines
-                                                       : &compiled->textLines;
-    if (i < lines->size()) line = (*lines)[i];
-  } else if (std::regex_search(reason, m, cell)) {
-    size_t y = std::stoul(m[1]);
-    if (y < 32 && compiled->gridLines[y] > 0) line = compiled->gridLines[y];
-  } else if ((reason.rfind("start:", 0) == 0 || reason.rfind("header: start", 0) == 0) &&
-             compiled->startLine > 0) {
-    line = compiled->startLine;
-  } else if (reason.rfind("script: the last event ", 0) == 0 && !compiled->eventLines.empty()) {
-    line = compiled->eventLines.back();
-  }
-  return path + ":" + std::to_string(line) + ": " + reason;
+  return path + ":" + std::to_string(sourceLineOf(*compiled, reason)) + ": " + inSourceTerms(*compiled, reason);
 }
 
 // "" when the engine accepts the level (compiled or read from a file), else the reason; the
