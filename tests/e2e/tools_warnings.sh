@@ -2,12 +2,12 @@
 # torva-level's warnings: each rule on a small level that breaks it (from a source with its
 # line, and from the compiled file), nothing on a level that keeps them, --strict making them
 # errors in validate, compile and check-portals, and sounds and textures looked up in the
-# assets folder as the game looks them up.
+# assets folder as the game looks them up; torva-level new and its copy in the README.
 source "$(dirname "$0")/lib.sh"
 TOOL=${TORVA_TOOLS:-$E2E_ROOT/build/linux}/torva-level
 [ -x "$TOOL" ] || fail "build/linux/torva-level is missing"
 cd "$E2E_TMP"
-python3 - "$TOOL" "$E2E_ROOT/build/game/assets" <<'PY' || exit 1
+python3 - "$TOOL" "$E2E_ROOT/build/game/assets" "$E2E_ROOT/README.md" <<'PY' || exit 1
 import os, shutil, struct, subprocess, sys
 tool, game_assets = sys.argv[1], sys.argv[2]
 failures = []
@@ -124,6 +124,29 @@ code, out, err = run("check-portals", "game")
 check(code == 0 and "ceiling 0xFF203040" in err and "1 levels, 0 portals checked, 0 problems" in out, "check-portals warns: %r %r" % (out, err))
 code, out, err = run("check-portals", "--strict", "game")
 check(code == 1 and "1 problems" in out, "check-portals --strict counts warnings: %r" % out)
+
+# torva-level new: a starting level that keeps every rule, compiles and leads back to itself;
+# the README shows it whole.
+code, out, err = run("new", "castle.toml")
+check(code == 0 and os.path.exists("castle.toml"), "new writes the source: %r %r" % (out, err))
+os.makedirs("newgame/textures")
+if os.path.exists(os.path.join(game_assets, "textures/texturepack.bin")):
+    shutil.copy(os.path.join(game_assets, "textures/texturepack.bin"), "newgame/textures/texturepack.bin")
+code, out, err = run("compile", "--strict", "--assets", "newgame", "castle.toml", "-o", "newgame/castle.dat")
+check(code == 0 and err == "", "the starting level compiles with --strict: %r" % err)
+code, out, err = run("check-portals", "--strict", "newgame")
+check(code == 0 and "1 portals checked, 0 problems" in out, "its portal leads back to itself: %r %r" % (out, err))
+code, out, err = run("info", "newgame/castle.dat")
+check("enemy, 40 hit points" in out and "health" in out and "ShowCaption text 0 for 180 ticks" in out and "closed door" not in out,
+      "a door, an enemy, a pickup and the intro caption: " + out)
+check('text = "A new level.\\nOpen the door to the east."' in open("castle.toml").read() and "D" in open("castle.toml").read(),
+      "a two-line caption and a door")
+readme = open(sys.argv[3]).read()
+check(open("castle.toml").read() in readme, "the README shows the starting level whole")
+code, out, err = run("new", "castle.toml")
+check(code == 1 and "castle.toml: the file exists" in err, "new never overwrites: %r" % err)
+code, out, err = run("new", "x" * 40 + ".toml")
+check(code == 1 and "is not a name a portal can hold" in err and not os.path.exists("x" * 40 + ".toml"), "a name too long for a portal: " + err)
 
 for f in failures:
     print("FAIL:", f)

@@ -18,6 +18,7 @@
 #include "png.h"
 #include "render/render.h"
 #include "source_terms.h"
+#include "starter.h"
 #include "warnings.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,8 @@ int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
     if (!warnings.empty()) std::cout << " (" << warnings.size() << (warnings.size() == 1 ? " warning)" : " warnings)");
     if (ctx.assetsDir.empty()) {
       std::cout << " (" << (hasSounds(level) ? "sound files and " : "")
-                << "sprite images not checked: no sounds folder beside the source; --assets names the game's assets folder)";
+                << "sprite images not checked: the source's folder holds no sounds/, so it is not the game's "
+                   "assets folder; --assets names that)";
     }
     std::cout << "\n";
   }
@@ -186,6 +188,21 @@ int cmdDecompile(const std::string& file, const std::string& out) {
   if (again != encodeLevel(level)) throw InputError(file + ": internal error: the source does not give the file back");
   std::string err = toolio::writeFileAtomic(out, text);
   if (!err.empty()) throw InputError(err);
+  return 0;
+}
+
+int cmdNew(const std::string& file) {
+  if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(file, ec))) throw InputError(file + ": the file exists; new writes only a new file");
+  // The portal leads back to the level itself, so the compiled name must be one a portal holds.
+  const std::string levelName = fs::path(file).stem().string() + ".dat";
+  if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
+    throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
+  }
+  const std::string err = toolio::writeFileAtomic(file, starterLevel(levelName));
+  if (!err.empty()) throw InputError(err);
+  std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
   return 0;
 }
 
@@ -325,6 +342,12 @@ int main(int argc, char** argv) {
   render->add_option("--scale", ro.scale, "enlarge each pixel N times")->check(CLI::Range(1, 8));
   render->add_option("-o,--output", ro.out, "PNG to write")->required();
 
+  std::string newFile;
+  auto* create = app.add_subcommand("new", "Write a complete, commented starting level source");
+  create->add_option("FILE", newFile, "source to write (NAME.toml; it must not exist)")->required();
+
+  auto* listWarnings = app.add_subcommand("warnings", "List the warning rules of validate, compile and check-portals");
+
   std::string portalDir;
   auto* check = app.add_subcommand("check-portals", "Check that every portal leads to a level and a walkable cell");
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
@@ -334,6 +357,13 @@ int main(int argc, char** argv) {
   return toolcli::run("torva-level", [&]() {
     if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
+    if (*create) return cmdNew(newFile);
+    if (*listWarnings) {
+      for (size_t i = 0; i < kWarningRuleCount; ++i) {
+        std::cout << kWarningRules[i].name << ": " << kWarningRules[i].summary << "\n";
+      }
+      return 0;
+    }
     if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck, warnOptions);
     if (*decompile) return cmdDecompile(decompileFile, decompileOut);
     if (*render) {
