@@ -343,6 +343,11 @@ check(code == 0 and png_size("view.png") == (True, (320, 240)), "render writes a
 code, msg = run("render", base, "--x", "300", "--y", "120", "--angle", "100", "--hud", "--scale", "2", "-o", "view2.png")
 check(code == 0 and png_size("view2.png") == (True, (640, 480)), "render a source at a pose with the HUD, enlarged: " + msg)
 check(open("view.png", "rb").read() != open("view2.png", "rb").read(), "a different pose gives a different picture")
+for out in ("never.jpg", "never.PNG.bmp", "never"):
+    code, msg = run("render", "base.dat", "-o", out)
+    check(code == 1 and msg.startswith(out + ": render writes PNG pictures only") and not os.path.exists(out), "render -o %s: %r" % (out, msg))
+code, msg = run("render", "base.dat", "--no-pack", "-o", "upper.PNG")
+check(code == 0 and png_size("upper.PNG")[0], "render -o upper.PNG writes a PNG: " + msg)
 code, msg = run("render", "case-fade.dat", "-o", "never.png")
 check(code == 1 and msg.startswith("case-fade.dat: portal 0: fade 2") and not os.path.exists("never.png"), "render refuses an invalid level: " + msg)
 open("junk.bin", "wb").write(b"TVTX\1\0")

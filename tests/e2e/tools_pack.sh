@@ -172,6 +172,11 @@ for src in ("missing.toml", "folder.bin"):
 for tool in ("torva-synth", "torva-art"):
     code, msg = run(tool, "--help")
     check(code == 0 and "usage: " + tool in msg, tool + " --help: exit 0 and the usage")
+# One version for the whole project, the one CMake sets.
+version = open(os.path.join(os.environ["E2E_ROOT"], "CMakeLists.txt")).read().split("project(torva VERSION ")[1].split()[0]
+for tool in ("torva-pack", "torva-synth", "torva-art", "torva-level", "torva-play", "torva-preview"):
+    code, msg = run(tool, "--version")
+    check(code == 0 and msg.strip() == tool + " " + version, "%s --version: %r" % (tool, msg))
 
 for f in failures:
     print("FAIL:", f)
