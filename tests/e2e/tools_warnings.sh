@@ -114,6 +114,12 @@ if os.path.exists(os.path.join(game_assets, "textures/texturepack.bin")):
     code, out, err = run("validate", "--strict", "--assets", "game", "invisible-enemy.toml")
     check(code == 0 and err == "", "the pack in the assets folder supplies slot 13: %r" % err)
     os.remove("game/textures/TexturePack.bin")
+# A pack the engine refuses: the game draws the generated textures, and says nothing.
+open("game/textures/texturepack.bin", "wb").write(b"TVTX\1\0")
+code, out, err = run("validate", "--assets", "game", "quiet.toml")
+check(code == 0 and "warning: textures: game/textures/texturepack.bin is refused by the engine" in err and err.endswith("[texture-pack]\n"),
+      "a refused pack in the assets folder: %r" % err)
+os.remove("game/textures/texturepack.bin")
 
 # check-portals: destinations are problems as before; the levels' warnings only with --strict.
 for f in os.listdir("game"):

@@ -27,6 +27,7 @@ const WarningRule kWarningRules[] = {
     {"sound-unplayable", "a PlaySound whose file is not a WAV the game's sound player plays"},
     {"colour-top-byte", "a ceiling or floor colour with a non-zero top byte (the game masks it off)"},
     {"sprite-slot-cell", "grid cells 11..15, drawn with the texture slots that also hold the sprites"},
+    {"texture-pack", "a texture pack in the assets folder that the engine refuses (the game uses the generated textures)"},
     {"invisible-entity", "an entity whose sprite slot is fully transparent in the textures in use"},
     {"entity-in-solid", "an entity inside a wall, a door or glass"},
     {"camera-in-solid", "a MoveCamera that carries the camera through a cell the player cannot stand in"},
@@ -316,13 +317,22 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
     std::error_code ec;
     if (fs::is_regular_file(beside, ec)) pack = beside;
   }
+  // A pack given by the caller must load; one found in the assets folder is what the game
+  // would try, and the game goes on with the generated textures when it refuses it.
+  bool packRefused = false;
   if (!pack.empty() && !enginetools::engineLoadPack(pack)) {
-    throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!ctx.pack.empty()) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    packRefused = true;
+    buildTextures();
   }
   WarningContext used = ctx;
-  used.pack = pack;
+  used.pack = packRefused ? "" : pack;
   const toolio::ScratchFile scratch(encodeLevel(level));
   if (!enginetools::engineLoadLevel(scratch.path()).empty()) return out;
+  if (packRefused) {
+    out.push_back({ctx.file, 0, "textures", "texture-pack",
+                   pack + " is refused by the engine (see torva-pack info); the game uses the generated textures"});
+  }
   Checker c{level, used, out, !ctx.assetsDir.empty() || !pack.empty()};
   c.captions();
   c.sounds();
