@@ -6,13 +6,11 @@
 #include <map>
 #include <regex>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include "cli.h"
 #include "engine.h"
 #include "files.h"
 #include "png.h"
+#include "png_read.h"
 #include "texture_pack.h"
 
 namespace fs = std::filesystem;
@@ -27,27 +25,22 @@ struct UsageError : std::runtime_error {
 
 // One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
 std::vector<Color> readTexture(const std::string& path) {
-  int w = 0, h = 0, n = 0;
-  // The size from the header first: an image of the wrong size is named as such, and a huge
-  // one is never decoded.
-  if (stbi_info(path.c_str(), &w, &h, &n) && (w != kTextureSize || h != kTextureSize)) {
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
-  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (px == nullptr) throw InputError(path + ": not a readable image (" + stbi_failure_reason() + ")");
-  if (w != kTextureSize || h != kTextureSize) {
-    stbi_image_free(px);
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
+  // The size from the header first (once every chunk has passed its CRC): an image of the wrong
+  // size is named as such, and a huge one is never inflated.
+  const auto mustBeTexture = [&path](const toolio::PngHeader& h) {
+    if (h.width != uint32_t(kTextureSize) || h.height != uint32_t(kTextureSize)) {
+      throw InputError(path + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                       " pixels; a texture is 128 x 128");
+    }
+  };
+  toolio::PngHeader header;
+  const std::vector<uint8_t> px = toolio::readPngRgba(path, header, {}, mustBeTexture);
   std::vector<Color> out(kTexels);
   for (int i = 0; i < kTexels; ++i) {
-    const unsigned char* p = px + i * 4;
+    const unsigned char* p = px.data() + i * 4;
     Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
     out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
   }
-  stbi_image_free(px);
   return out;
 }
 
