@@ -155,7 +155,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = enginetools::engineLoadPack(pack);
+  bool accepted = enginetools::engineLoadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }
