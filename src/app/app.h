@@ -56,6 +56,26 @@ void frameTick();
 // frameTick. For the replay tool's timing runs.
 void frameTickWithoutDrawing();
 
+// ---- Level flow ---------------------------------------------------------------------------
+// The stages of a load (world.h) and what a load means beyond the world: the cutscene stops
+// before the commit, and a level whose header asks for it starts its cutscene by itself.
+//
+// loadLevel: name null or "" = "assets\map.dat"; startX -1 takes the header's start, otherwise
+// (startX, startY, startAngle) is the start. True: the level is live. False: nothing changed,
+// and levelLoadError says why.
+bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle);
+// The same on `size` bytes in memory, as a file holding them would load; liveLevelName becomes "".
+bool loadLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
+                    int32_t startAngle);
+// Every rule loadLevelBytes applies, without committing: for tools and the editor to check a
+// level as the engine would. Nothing live changes; levelLoadError says why it fails (and is
+// cleared when it passes).
+bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
+                        int32_t startAngle);
+// The command-line level, else the default level file, else the built-in level; then
+// resetEntities. Called at start-up and on restart after death.
+void startLevel();
+
 // ---- Screenshot ---------------------------------------------------------------------------
 constexpr const char* kScreenshotName = "screenshot.bmp";
 constexpr uint32_t kScreenshotHeaderSize = 54;

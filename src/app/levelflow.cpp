@@ -1,6 +1,7 @@
 // Level flow: the first level and the restart, the portal transition with its fade out and in
 // around the load, and the load itself.
 #include "app/app.h"
+#include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "render/render.h"
 #include "world/world.h"
@@ -20,6 +21,46 @@ void darkenFrame() {
 }
 
 }  // namespace
+
+namespace {
+// The two validation stages on the staged level, in the order their messages take precedence.
+bool validateStaged(int32_t startX, int32_t startY, int32_t startAngle, LevelStart* start) {
+  return validateStagedScript() && validateStagedLevel(startX, startY, startAngle, start);
+}
+
+void commitStaged(const LevelStart& start) {
+  stopCutscene();   // before anything live changes: it may finish a camera move on the old grid
+  commitStagedLevel(start);
+  cutscene.autostartPending = levelStaging.flags & 1u;
+}
+}  // namespace
+
+bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle) {
+  LevelStart start;
+  if (!readLevelFile(name) || !validateStaged(startX, startY, startAngle, &start)) return false;
+  commitStaged(start);
+  return true;
+}
+
+bool loadLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
+                    int32_t startAngle) {
+  LevelStart start;
+  if (!readLevelBytes(bytes, size) || !validateStaged(startX, startY, startAngle, &start)) {
+    return false;
+  }
+  commitStaged(start);
+  return true;
+}
+
+bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
+                        int32_t startAngle) {
+  LevelStart start;
+  if (!readLevelBytes(bytes, size) || !validateStaged(startX, startY, startAngle, &start)) {
+    return false;
+  }
+  levelLoadError[0] = '\0';
+  return true;
+}
 
 void startLevel() {
   const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;

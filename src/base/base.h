@@ -45,6 +45,15 @@ void buildTables();
 // Puts the four tables back to zero, as before buildTables (for resetGameState).
 void clearTables();
 
+// ---- Cells --------------------------------------------------------------------------------
+constexpr int32_t kCellSize = 64;      // world units per cell side
+constexpr int32_t kCellShift = 6;      // position >> 6 = cell (arithmetic, so it floors)
+constexpr uint32_t kWorldSize = 2048;  // world units across the 32-cell grid
+// The cell holding a position (world units); negative positions give negative cells.
+inline int32_t cellOf(int32_t position) { return position >> kCellShift; }
+// The position of a cell's centre.
+inline int32_t cellCentre(int32_t cell) { return cell * kCellSize + kCellSize / 2; }
+
 // Short form: 32-bit product, arithmetic shift right by 16 (floors). The product must fit.
 inline int32_t mul16(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)) >> 16;

@@ -10,7 +10,6 @@
 char soundPath[128];
 
 namespace {
-constexpr uint32_t kStopAllSound = 0xFFFFFFFFu;   // PlaySound param0 -1
 constexpr uint32_t kPlayOnceFlags = kSndFilename | kSndNoDefault | kSndAsync;   // 0x20003
 
 // from + (to - from) * elapsed / duration: the product in signed 64 bits, the quotient
@@ -34,7 +33,7 @@ void buildSoundPath(uint32_t index) {
 }
 
 void playSoundEvent(const ScriptEvent& e) {
-  if (e.param0 == kStopAllSound) {
+  if (e.param0 == kScriptStopSound) {
     platformPlaySound(nullptr, kSndSync);
     return;
   }

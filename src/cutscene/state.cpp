@@ -37,7 +37,7 @@ void stopCutscene() {
   cutscene.waitTicks = 0;
   // The cell the camera left the player in does not fire its portal until the player has left
   // it and come back.
-  lastTriggerCell = (playerPose.posY >> 6) * kGridSize + (playerPose.posX >> 6);
+  holdPortalTriggerHere();
   platformPlaySound(nullptr, 0);
 }
 

@@ -1,5 +1,6 @@
 // Entities at run time: behaviour derived from the records, pickups, enemies that chase and
 // hit the player, bodies, the player's death and the restart.
+#include "app/app.h"
 #include "base/base.h"
 #include "game/game.h"
 #include "world/world.h"

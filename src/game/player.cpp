@@ -6,9 +6,6 @@
 #include "world/world.h"
 
 namespace {
-// The player may stand in empty cells, open doors and portal cells.
-bool walkableForPlayer(int32_t cell) { return cell == PortalCell || !isSolid(cell); }
-
 // Adds speed along heading a, each component floored (the short 16.16 product).
 void addStep(int32_t speed, int32_t a, int32_t& dx, int32_t& dy) {
   dx += mul16(speed, cosTable[a & 511]);
@@ -21,11 +18,11 @@ void moveWithCollision(int32_t dx, int32_t dy) {
   const int32_t radius = movementTuning.collisionRadius;
   const int32_t newX = playerPose.posX + dx;
   const int32_t probeX = dx < 0 ? newX - radius : newX + radius;
-  if (walkableForPlayer(cellAt(probeX >> 6, playerPose.posY >> 6))) playerPose.posX = newX;
+  if (isWalkable(cellAt(probeX >> 6, playerPose.posY >> 6))) playerPose.posX = newX;
 
   const int32_t newY = playerPose.posY + dy;
   const int32_t probeY = dy < 0 ? newY - radius : newY + radius;
-  if (walkableForPlayer(cellAt(playerPose.posX >> 6, probeY >> 6))) playerPose.posY = newY;
+  if (isWalkable(cellAt(playerPose.posX >> 6, probeY >> 6))) playerPose.posY = newY;
 }
 
 // Turning, use and movement: the ticks in which the player has control.

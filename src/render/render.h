@@ -64,10 +64,22 @@ void drawSprites(int32_t pass);   // pass 1 before drawGlass, pass 2 after
 void drawGlass();
 
 // ---- Texture pack -------------------------------------------------------------------------
+// A pack is the magic "TVTX", version 1 and a count 1..16 (little-endian 16-bit fields), then
+// that many 128 x 128 images of little-endian 0x00RRGGBB texels; nothing else. Image k replaces
+// bank slot k. A pack is staged whole before any slot changes: all or nothing.
 constexpr const char* kTexturePackPath = "assets\\textures\\texturepack.bin";
 constexpr uint32_t kTexturePackStagingSize = 1048576;
 extern uint8_t texturePackStaging[kTexturePackStagingSize];
-// All or nothing: true when the pack was applied to slots 0..count-1.
+// Why the last pack was refused ("header: count 17 is not 1..16"); empty after one is applied.
+constexpr uint32_t kTexturePackErrorSize = 128;
+extern char texturePackError[kTexturePackErrorSize];
+// Reads kTexturePackPath through the platform: magic, version, count, size, images, in that
+// order. True when the pack was applied to slots 0..count-1.
 bool loadTexturePack();
+// The same on `size` bytes in memory, as a file holding them would load.
+bool loadTexturePackBytes(const uint8_t* bytes, uint32_t size);
+// The rules alone, for tools and the editor: the image count of a valid pack, 0 when the bytes
+// are not one. Only the staging changes.
+uint32_t validateTexturePackBytes(const uint8_t* bytes, uint32_t size);
 
 void resetRenderState();   // the frame, the per-column arrays, the sprite order and the textures to zero

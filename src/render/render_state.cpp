@@ -30,4 +30,5 @@ void resetRenderState() {
   }
   for (Color& texel : portalTexture) texel = 0;
   for (uint8_t& byte : texturePackStaging) byte = 0;
+  for (char& c : texturePackError) c = '\0';
 }

@@ -79,3 +79,7 @@ void checkPortalTrigger() {
   if (const Portal* p = portalAt(cx, cy)) enterPortal(*p);
 }
 
+
+void holdPortalTriggerHere() {
+  lastTriggerCell = cellOf(playerPose.posY) * kGridSize + cellOf(playerPose.posX);
+}

@@ -42,6 +42,8 @@ inline int32_t cellAt(int32_t x, int32_t y) {
 void setCell(int32_t x, int32_t y, int32_t value);
 // False only for 0 (empty) and 6 (open door); glass and portal cells are solid.
 inline bool isSolid(int32_t value) { return value != Empty && value != DoorOpen; }
+// Where the player may stand and a camera move may end: empty cells, open doors, portal cells.
+inline bool isWalkable(int32_t value) { return value == PortalCell || !isSolid(value); }
 // Replaces the whole level with the one built into the code.
 void buildBuiltinLevel();
 
@@ -127,31 +129,86 @@ extern int32_t eventCount;
 extern int32_t textCount;
 
 // ---- Loading ------------------------------------------------------------------------------
+// A level is loaded in stages. Reading (from a file, or from bytes already in memory) fills
+// the staging records below and checks only what decides how much to read: the header's rules
+// and the size its counts give. Validation then checks the staged data without reading
+// anything else or changing anything live: first the script (the cutscene's rules,
+// validateScript), then validateStagedLevel. Only a level that passed both is committed. The
+// level flow (app/) runs the stages, because a commit also stops the cutscene and the entities'
+// run-time state is derived again after it.
+//
+// Every stage that rejects writes why into levelLoadError and returns false; a rejected level
+// may leave any part of the staging written, and nothing reads it then.
 constexpr const char* kDefaultLevel = "assets\\map.dat";
+constexpr uint32_t kLevelPathSize = 260;   // a resolved path: at most 258 characters and its NUL
 
-// Validates the whole file before anything live changes. name null or "" = "assets\map.dat".
-// startX -1 takes the header's start; otherwise (startX, startY, startAngle) is the start.
-// True: the level is live. False: nothing changed.
-bool loadLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle);
-// The command-line level, else the default level file, else the built-in level; then
-// resetEntities. Called at start-up and on restart after death.
-void startLevel();
+// The whole level being loaded, at full capacity. Version-1 entity positions are converted to
+// world units as they are read, so the staged entities are in the live layout.
+struct LevelStaging {
+  LevelHeader header;
+  uint8_t grid[kGridCells];
+  Entity entities[kMaxEntities];
+  Portal portals[kMaxPortals];
+  ScriptEvent events[kMaxEvents];
+  TextRecord texts[kMaxTexts];
+  uint32_t entityCount;   // the counts the header's version gives (portals from 2, script 4)
+  uint32_t portalCount;
+  uint32_t eventCount;
+  uint32_t textCount;
+  uint32_t flags;         // header flags (version 4; 0 before)
+  char path[kLevelPathSize];   // the resolved path read from; "" for bytes
+};
+extern LevelStaging levelStaging;
+
+// Where a validated level starts: a cell and a heading.
+struct LevelStart {
+  uint32_t x;       // cell column 0..31
+  uint32_t y;       // cell row 0..31
+  uint32_t angle;   // 0..511
+};
+
+// Resolves `name` (null or "" = "assets\map.dat"; a name without a drive, a leading separator
+// or an "assets" folder is looked for in "assets\"), opens the file, reads it into the staging
+// and closes it. Reads header, size and five record sections through the platform in that order.
+bool readLevelFile(const char* name);
+// The same reading on `size` bytes at `bytes`, as a file holding them would be read: the
+// rejections and their messages are the same. Nothing is read beyond `size`.
+bool readLevelBytes(const uint8_t* bytes, uint32_t size);
+// The staged grid, entities, portals, the cells portals trigger from and the start: startX -1
+// takes the header's start, otherwise (startX, startY, startAngle) is the start. Reads only the
+// staging; fills *start when the level passes.
+bool validateStagedLevel(int32_t startX, int32_t startY, int32_t startAngle, LevelStart* start);
+// Makes the staged level live: grid, records and counts, colours, the pose at the start cell's
+// centre, liveLevelName; clears loadErrorTimer and levelLoadError. Only after both validations
+// passed. The cutscene records are the level flow's to set (the staged flags ask for autostart).
+void commitStagedLevel(const LevelStart& start);
+
+// The file-name rule of level and sound names: `scan` bytes at most, 5 characters or more up to
+// the first NUL, no forbidden byte (controls, bytes above 0x7E, \ / : * ? " < > |), and the dot
+// and the three letters of `ending` (".dat", ".wav") in either case at the end. On failure `why`
+// says what is wrong ("holds '/'").
+bool checkFileName(const char* name, uint32_t scan, const char* ending, char* why,
+                   uint32_t whySize);
+constexpr uint32_t kLevelNameScan = 32;
+constexpr uint32_t kSoundNameScan = 64;
 bool validateLevelName(const char* name);   // reads at most 32 bytes
 bool validateSoundName(const char* name);   // reads at most 64 bytes
-// Tests the staged events and texts of the file being loaded against its header values and
-// staged grid.
-bool validateScript(int32_t stagedEventCount, int32_t stagedTextCount, uint32_t flags,
-                    const uint8_t* stagedGrid, int32_t stagedPortalCount);
 
-// Why the last loadLevel failed, for callers who ask (the level tool): the record and field,
-// the value and the rule, for example `portal 2: levelName "a/b.dat" holds '/'`. Empty after a
-// successful load. validateScript writes it too when it fails.
+// Why the last load failed, for callers who ask (the level tool): the record and field, the
+// value and the rule, for example `portal 2: levelName "a/b.dat" holds '/'`. Empty after a
+// successful load.
 constexpr uint32_t kLevelLoadErrorSize = 512;
 extern char levelLoadError[kLevelLoadErrorSize];
+// Writes a rejection (printf format) into levelLoadError; always false. For every stage's rules.
+__attribute__((format(printf, 1, 2))) bool rejectLevel(const char* format, ...);
+// `bytes` (up to its NUL unless `throughNul`, at most `limit` bytes) between quote marks, every
+// byte outside 0x20..0x7E as \xHH, into `out` (at least 4 * limit + 3 bytes). Returns `out`.
+const char* quoteBytes(const char* bytes, uint32_t limit, char* out, uint32_t outSize,
+                       bool throughNul = false);
 
 // The resolved path of the level file now live ("assets\e1m2.dat"), set by every successful
-// loadLevel; "" while the built-in level is live. Read by the replay tool's trace.
-extern char liveLevelName[260];
+// load; "" while the built-in level is live. Read by the replay tool's trace.
+extern char liveLevelName[kLevelPathSize];
 
 // ---- Doors, portals and transitions ------------------------------------------------------
 enum TransitionState : int32_t { Idle = 0, FadingOut = 1, Loading = 2, FadingIn = 3 };
@@ -172,6 +229,9 @@ extern int32_t loadErrorTimer;           // frames "Cannot load destination leve
 void useAction();
 LookTarget lookTarget();
 void checkPortalTrigger();
+// The cell the player stands in does not fire its portal until the player has left it and
+// come back (after a load, and where a cutscene leaves the camera).
+void holdPortalTriggerHere();
 void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
                      uint32_t fade);
 void performLoad();

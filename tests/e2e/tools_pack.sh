@@ -68,18 +68,34 @@ check(code == 1 and msg.startswith("folder.bin: cannot read the file"), "info of
 # ---- bad images and command lines: exit 1 or 2, nothing written -----------------------------
 png("small.png", 64, 64, lambda x, y: (1, 2, 3, 255))
 open("notpng.png", "wb").write(b"hello")
-# A real 128 x 128 image that the decoder would take, but a BMP under a PNG name.
-bmp = struct.pack("<2sIHHI", b"BM", 54 + 128 * 128 * 3, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 128, 128, 1, 24, 0, 0, 0, 0, 0, 0)
-open("bmp.png", "wb").write(bmp + b"\x10\x20\x30" * 128 * 128)
 # A header that claims 16000 x 16000 pixels over a few bytes of data: named by its size.
 huge = png("huge.png", 1, 1, lambda x, y: (0, 0, 0, 255)) or bytearray(open("huge.png", "rb").read())
 huge[16:24] = struct.pack(">II", 16000, 16000)
 huge[29:33] = struct.pack(">I", zlib.crc32(bytes(huge[12:29])))
 open("huge.png", "wb").write(huge)
+# Hostile images: a 128 x 128 header over data that inflates to 64 MB, a damaged CRC, a BMP
+# under a .png name. Each is refused by its rule, and the bomb is never inflated in full.
+bomb = bytearray(open("small.png", "rb").read()[:33])
+bomb[16:24] = struct.pack(">II", 128, 128)
+bomb[29:33] = struct.pack(">I", zlib.crc32(bytes(bomb[12:29])))
+z = zlib.compressobj(9)
+data = b"".join(z.compress(bytes(1 << 20)) for _ in range(64)) + z.flush()
+bomb += struct.pack(">I", len(data)) + b"IDAT" + data + struct.pack(">I", zlib.crc32(b"IDAT" + data))
+bomb += struct.pack(">I", 0) + b"IEND" + struct.pack(">I", zlib.crc32(b"IEND"))
+open("bomb.png", "wb").write(bomb)
+png("badcrc.png", 128, 128, lambda x, y: (1, 2, 3, 255))
+bad = bytearray(open("badcrc.png", "rb").read())
+bad[-13] ^= 0xFF   # the last byte of the IDAT's CRC: the data itself still decodes
+open("badcrc.png", "wb").write(bad)
+open("picture.png", "wb").write(b"BM" + struct.pack("<IHHI", 54 + 128 * 128 * 3, 0, 0, 54) +
+                                struct.pack("<IiiHHIIiiII", 40, 128, 128, 1, 24, 0, 128 * 128 * 3, 2835, 2835, 0, 0) +
+                                bytes(128 * 128 * 3))
 open("out.bin", "wb").write(b"previous")
-for args, want, text in ((["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
-                         (["13=notpng.png"], 1, "notpng.png: not a PNG file"),
-                         (["13=bmp.png"], 1, "bmp.png: not a PNG file"),
+for args, want, text in ((["13=bomb.png"], 1, "bomb.png: not a readable image: its image data inflates to more than the 65664 bytes"),
+                         (["13=badcrc.png"], 1, "badcrc.png: not a readable image: chunk 1 (IDAT at byte 33): its CRC"),
+                         (["13=picture.png"], 1, "picture.png: not a readable image: the file does not start with the PNG signature (it looks like a BMP picture)"),
+                         (["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
+                         (["13=notpng.png"], 1, "notpng.png: not a readable image"),
                          (["13=huge.png"], 1, "huge.png: 16000 x 16000 pixels; a texture is 128 x 128"),
                          (["13=missing.png"], 1, "missing.png"),
                          (["16=art/key.png"], 2, "slot \"16\" must be a number 0..15"),

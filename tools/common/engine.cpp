@@ -1,9 +1,5 @@
-// A fresh engine and the engine's loaders on files at any path, for the tools.
+// A fresh engine and the engine's loaders on bytes, for the tools.
 #include "engine.h"
-
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "app/app.h"
 #include "files.h"
@@ -13,7 +9,19 @@
 
 namespace enginetools {
 
-namespace fs = std::filesystem;
+namespace {
+// The loaders take a 32-bit size; anything larger cannot be a level or a pack, and is offered
+// as its first 4 GB minus one, which the size rules refuse.
+uint32_t loaderSize(const std::vector<uint8_t>& bytes) {
+  return bytes.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes.size());
+}
+
+std::string levelReason(bool accepted) {
+  if (accepted) return "";
+  if (levelLoadError[0] == 0) return "rejected by the loader (no reason given)";
+  return std::string(levelLoadError);
+}
+}  // namespace
 
 void freshEngine() {
   headlessReset();
@@ -21,55 +29,37 @@ void freshEngine() {
   buildTables();
 }
 
-std::string engineLoadLevel(const std::string& file, int32_t startX, int32_t startY, int32_t startAngle) {
-  // The loader takes a command-line argument's path: at most kCommandArgMaxChars characters.
-  // A longer absolute path is offered as a short scratch copy instead.
-  std::error_code ec;
-  std::string path = fs::absolute(file, ec).lexically_normal().string();
-  std::unique_ptr<toolio::ScratchFile> copy;
-  if (path.size() > kCommandArgMaxChars) {
-    auto bytes = toolio::readFile(file);
-    if (!bytes) return "cannot open the file";
-    copy = std::make_unique<toolio::ScratchFile>(*bytes);
-    path = copy->path();
-  }
+std::string engineLoadLevel(const std::vector<uint8_t>& bytes, int32_t startX, int32_t startY, int32_t startAngle) {
   levelLoadError[0] = 0;
-  if (loadLevel(path.c_str(), startX, startY, startAngle)) return "";
-  if (levelLoadError[0] == 0) return "rejected by the loader (no reason given)";
-  return std::string(levelLoadError);
+  return levelReason(loadLevelBytes(bytes.data(), loaderSize(bytes), startX, startY, startAngle));
 }
 
-bool engineLoadPack(const std::string& pack) {
-  // The loader reads the fixed path assets\textures\texturepack.bin: the pack is copied under
-  // that name into a scratch game folder, entered for the call.
-  std::error_code ec;
+std::string engineLoadLevelFile(const std::string& file, int32_t startX, int32_t startY, int32_t startAngle) {
+  std::vector<uint8_t> bytes;
+  switch (toolio::readFileBounded(file, toolio::kMaxInputBytes, bytes)) {
+    case toolio::ReadStatus::Ok: return engineLoadLevel(bytes, startX, startY, startAngle);
+    case toolio::ReadStatus::TooLarge:
+      return "file size: more than " + std::to_string(toolio::kMaxInputBytes) + " bytes, far more than any level";
+    case toolio::ReadStatus::CannotRead: break;
+  }
+  return "cannot open the file";
+}
+
+std::string engineValidateLevel(const std::vector<uint8_t>& bytes) {
+  levelLoadError[0] = 0;
+  return levelReason(validateLevelBytes(bytes.data(), loaderSize(bytes), -1, -1, 0));
+}
+
+bool engineLoadPack(const std::vector<uint8_t>& bytes) { return loadTexturePackBytes(bytes.data(), loaderSize(bytes)); }
+
+bool engineLoadPackFile(const std::string& pack) {
   const auto bytes = toolio::readFile(pack);
-  if (!bytes) return false;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) return false;
-  fs::path root;
-  for (unsigned n = 0; n < 1000 && root.empty(); ++n) {
-    const fs::path candidate = base / ("torva-pack-" + std::to_string(n) + "-" +
-                                       std::to_string(fs::file_time_type::clock::now().time_since_epoch().count()));
-    if (fs::create_directory(candidate, ec)) root = candidate;
-  }
-  if (root.empty()) return false;
-  bool ok = false;
-  const fs::path textures = root / "assets" / "textures";
-  fs::create_directories(textures, ec);
-  if (!ec && toolio::writeFileAtomic((textures / "texturepack.bin").string(), *bytes).empty()) {
-    const fs::path back = fs::current_path(ec);
-    if (!ec) {
-      fs::current_path(root, ec);
-      if (!ec) {
-        ok = loadTexturePack();
-        fs::current_path(back, ec);
-        if (ec) ok = false;
-      }
-    }
-  }
-  fs::remove_all(root, ec);
-  return ok;
+  return bytes && engineLoadPack(*bytes);
+}
+
+std::string engineValidatePack(const std::vector<uint8_t>& bytes) {
+  if (validateTexturePackBytes(bytes.data(), loaderSize(bytes)) != 0) return "";
+  return texturePackError[0] != 0 ? std::string(texturePackError) : "rejected by the loader (no reason given)";
 }
 
 }  // namespace enginetools

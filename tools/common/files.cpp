@@ -190,36 +190,4 @@ std::string writeFilesAtomic(const std::vector<OutputFile>& files) {
   return "";
 }
 
-ScratchFile::ScratchFile(const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec);
-  if (ec) throw InputError("cannot find the temporary folder");
-  std::string name = (dir / "torva-tool.XXXXXX").string();
-  const int fd = createUnique(name);
-  if (fd < 0) throw InputError("cannot create a scratch file in " + dir.string());
-  bool ok = true;
-  const uint8_t* p = bytes.data();
-  size_t left = bytes.size();
-  while (ok && left > 0) {
-    const long n = writeSome(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  if (closeFile(fd) != 0) ok = false;
-  path_ = name;
-  if (!ok) {
-    fs::remove(path_, ec);
-    throw InputError("cannot write a scratch file in " + dir.string());
-  }
-}
-
-ScratchFile::~ScratchFile() {
-  std::error_code ec;
-  fs::remove(path_, ec);
-}
-
 }  // namespace toolio

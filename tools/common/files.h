@@ -55,18 +55,4 @@ struct OutputFile {
 };
 std::string writeFilesAtomic(const std::vector<OutputFile>& files);
 
-// A scratch file in the system's temporary folder holding bytes, removed when it goes out of
-// scope. Throws InputError when it cannot be made.
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::vector<uint8_t>& bytes);
-  ~ScratchFile();
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace toolio

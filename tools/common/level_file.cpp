@@ -68,7 +68,7 @@ LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file
   return level;
 }
 
-LevelData readLevelFile(const std::string& file) {
+LevelData readLevelData(const std::string& file) {
   auto data = toolio::readFile(file);
   if (!data) throw InputError(file + ": cannot read the file");
   return decodeLevel(*data, file);

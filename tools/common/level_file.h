@@ -35,4 +35,4 @@ std::vector<uint8_t> encodeLevel(const LevelData& level);
 // engine's loader decides whether the level is valid. Throws toolio::InputError naming `file`.
 LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file);
 // A level file read and decoded; throws toolio::InputError naming the file.
-LevelData readLevelFile(const std::string& file);
+LevelData readLevelData(const std::string& file);

@@ -2,7 +2,7 @@
 // the same pixels always give the same bytes.
 #include "png.h"
 
-#include "app/app.h"
+#include "base/base.h"
 #include "files.h"
 #include "stb_image_write.h"
 

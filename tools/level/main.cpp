@@ -41,7 +41,7 @@ std::string readText(const std::string& path) {
 // A level from a source (.toml, compiled) or a level file (anything else, decoded).
 LevelData readLevel(const std::string& path) {
   if (isSource(path)) return compileSource(readText(path), path);
-  return readLevelFile(path);
+  return readLevelData(path);
 }
 
 // The loader's verdict on a level, naming the file; for a compiled source, a reason that names
@@ -58,11 +58,10 @@ std::string validateOne(const std::string& path, LevelData& level) {
   enginetools::freshEngine();
   if (isSource(path)) {
     level = compileSource(readText(path), path);
-    toolio::ScratchFile tmp(encodeLevel(level));
-    return verdict(path, &level, enginetools::engineLoadLevel(tmp.path()));
+    return verdict(path, &level, enginetools::engineLoadLevel(encodeLevel(level)));
   }
   if (!fs::exists(path)) return path + ": cannot open the file";
-  std::string reason = enginetools::engineLoadLevel(path);
+  std::string reason = enginetools::engineLoadLevelFile(path);
   if (!reason.empty()) return path + ": " + reason;
   level = readLevel(path);
   return "";
@@ -155,8 +154,7 @@ int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
   enginetools::freshEngine();
-  toolio::ScratchFile tmp(encodeLevel(level));
-  std::string reason = enginetools::engineLoadLevel(tmp.path());
+  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
   if (reason.empty()) return 0;
   std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
@@ -168,8 +166,7 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
     enginetools::freshEngine();
-    toolio::ScratchFile tmp(bytes);
-    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(tmp.path()));
+    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(bytes));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
     if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
       throw InputError(src + ": warnings are errors with --strict (nothing written)");
@@ -181,7 +178,7 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
 }
 
 int cmdDecompile(const std::string& file, const std::string& out) {
-  LevelData level = readLevelFile(file);
+  LevelData level = readLevelData(file);
   std::string text = decompileLevel(level, file);
   // The source must give the same bytes back (padding the loader never reads written as 0).
   std::vector<uint8_t> again = encodeLevel(compileSource(text, out));
@@ -218,7 +215,6 @@ int cmdRender(const RenderOptions& o) {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
-  toolio::ScratchFile tmp(encodeLevel(level));
   enginetools::freshEngine();
   buildTextures();
   std::string pack = o.pack;
@@ -228,9 +224,9 @@ int cmdRender(const RenderOptions& o) {
   }
   if (!pack.empty()) {
     if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
-    if (!enginetools::engineLoadPack(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!enginetools::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = enginetools::engineLoadLevel(tmp.path());
+  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
   if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
   resetEntities();
   if (o.x) playerPose.posX = *o.x;
@@ -264,7 +260,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
   for (const fs::path& f : files) {
     const std::string name = f.string();
     enginetools::freshEngine();
-    std::string reason = enginetools::engineLoadLevel(name);
+    std::string reason = enginetools::engineLoadLevelFile(name);
     if (!reason.empty()) {
       problem(name + ": " + reason);
       continue;

@@ -247,7 +247,7 @@ struct Checker {
         continue;
       }
       enginetools::freshEngine();
-      const std::string why = enginetools::engineLoadLevel(dest, p.destX, p.destY, p.destAngle);
+      const std::string why = enginetools::engineLoadLevelFile(dest, p.destX, p.destY, p.destAngle);
       if (!why.empty()) warn("portal-destination", record, line, where + ": the destination does not load there: " + why);
     }
   }
@@ -320,15 +320,14 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
   // A pack given by the caller must load; one found in the assets folder is what the game
   // would try, and the game goes on with the generated textures when it refuses it.
   bool packRefused = false;
-  if (!pack.empty() && !enginetools::engineLoadPack(pack)) {
+  if (!pack.empty() && !enginetools::engineLoadPackFile(pack)) {
     if (!ctx.pack.empty()) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
     packRefused = true;
     buildTextures();
   }
   WarningContext used = ctx;
   used.pack = packRefused ? "" : pack;
-  const toolio::ScratchFile scratch(encodeLevel(level));
-  if (!enginetools::engineLoadLevel(scratch.path()).empty()) return out;
+  if (!enginetools::engineLoadLevel(encodeLevel(level)).empty()) return out;
   if (packRefused) {
     out.push_back({ctx.file, 0, "textures", "texture-pack",
                    pack + " is refused by the engine (see torva-pack info); the game uses the generated textures"});

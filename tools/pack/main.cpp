@@ -8,13 +8,11 @@
 #include <map>
 #include <regex>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-
 #include "cli.h"
 #include "engine.h"
 #include "files.h"
 #include "png.h"
+#include "png_read.h"
 #include "texture_pack.h"
 
 namespace fs = std::filesystem;
@@ -27,44 +25,24 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The eight bytes every PNG file starts with.
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 // One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
 std::vector<Color> readTexture(const std::string& path) {
-  // A texture is a PNG whatever the file is called: the decoder would also take a BMP, JPEG or
-  // GIF named .png, whose colours and transparency do not follow the PNG rules above.
-  {
-    unsigned char head[8] = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) throw InputError(path + ": cannot read the file");
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    if (got != sizeof head || std::memcmp(head, kPngSignature, sizeof head) != 0) {
-      throw InputError(path + ": not a PNG file (it does not start with the PNG signature); a texture is a 128 x 128 PNG");
+  // The size from the header first (once every chunk has passed its CRC): an image of the wrong
+  // size is named as such, and a huge one is never inflated.
+  const auto mustBeTexture = [&path](const toolio::PngHeader& h) {
+    if (h.width != uint32_t(kTextureSize) || h.height != uint32_t(kTextureSize)) {
+      throw InputError(path + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                       " pixels; a texture is 128 x 128");
     }
-  }
-  int w = 0, h = 0, n = 0;
-  // The size from the header first: an image of the wrong size is named as such, and a huge
-  // one is never decoded.
-  if (stbi_info(path.c_str(), &w, &h, &n) && (w != kTextureSize || h != kTextureSize)) {
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
-  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (px == nullptr) throw InputError(path + ": not a readable image (" + stbi_failure_reason() + ")");
-  if (w != kTextureSize || h != kTextureSize) {
-    stbi_image_free(px);
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
+  };
+  toolio::PngHeader header;
+  const std::vector<uint8_t> px = toolio::readPngRgba(path, header, {}, mustBeTexture);
   std::vector<Color> out(kTexels);
   for (int i = 0; i < kTexels; ++i) {
-    const unsigned char* p = px + i * 4;
+    const unsigned char* p = px.data() + i * 4;
     Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
     out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
   }
-  stbi_image_free(px);
   return out;
 }
 
@@ -116,7 +94,8 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   std::optional<toolio::TexturePack> basePack;
   if (!base.empty()) {
     basePack = toolio::readPackFile(base);
-    if (!enginetools::engineLoadPack(base)) throw InputError(base + ": the engine rejects this texture pack (see torva-pack info)");
+    const std::string why = enginetools::engineValidatePack(basePack->bytes);
+    if (!why.empty()) throw InputError(base + ": the engine rejects this texture pack: " + why);
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
   if (count == 0) count = std::max(highest + 1, basePack ? int(basePack->count) : 0);
@@ -196,7 +175,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = enginetools::engineLoadPack(pack);
+  bool accepted = enginetools::engineLoadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }

@@ -110,8 +110,50 @@ TEST_F(TexturePackTest, RejectedFilesChangeNothing) {
       const std::vector<Color> before = bank();
       EXPECT_FALSE(loadTexturePack()) << c.what;
       EXPECT_TRUE(bank() == before) << c.what;
+      EXPECT_STRNE(texturePackError, "") << c.what;
+      // The same bytes from memory: refused too, with the same reason.
+      const std::string reason = texturePackError;
+      const uint32_t size = static_cast<uint32_t>(c.bytes.size());
+      EXPECT_EQ(validateTexturePackBytes(c.bytes.data(), size), 0u) << c.what;
+      EXPECT_EQ(reason, texturePackError) << c.what;
+      EXPECT_FALSE(loadTexturePackBytes(c.bytes.data(), size)) << c.what;
+      EXPECT_TRUE(bank() == before) << c.what;
     }
   }
+}
+
+TEST_F(TexturePackTest, ReasonsNameTheFieldAndTheRule) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {{}, "header: shorter than its 4-byte magic"},
+      {packBytes(1, 1, "TVLN"), "header: magic is not \"TVTX\""},
+      {resized(packBytes(1), 5), "header: no version field"},
+      {packBytes(1, 2), "header: version 2 is not 1"},
+      {resized(packBytes(1), 7), "header: no count field"},
+      {packBytes(0), "header: count 0 is not 1..16"},
+      {resized(packBytes(2), 131079), "file size 131079 is not 131080 expected from the count 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(validateTexturePackBytes(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), 0u);
+    EXPECT_STREQ(texturePackError, c.reason);
+  }
+  EXPECT_FALSE(loadTexturePack());
+  EXPECT_STREQ(texturePackError, "open: cannot open \"assets\\textures\\texturepack.bin\"");
+}
+
+TEST_F(TexturePackTest, BytesApplyAsTheFileDoes) {
+  const std::vector<uint8_t> bytes = packBytes(3);
+  writePack(bytes);
+  ASSERT_TRUE(loadTexturePack());
+  const std::vector<Color> fromFile = bank();
+  buildTextures();
+  EXPECT_EQ(validateTexturePackBytes(bytes.data(), static_cast<uint32_t>(bytes.size())), 3u);
+  EXPECT_NE(bank(), fromFile) << "validation alone leaves the bank";
+  ASSERT_TRUE(loadTexturePackBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  EXPECT_EQ(bank(), fromFile);
+  EXPECT_STREQ(texturePackError, "");
 }
 
 TEST_F(TexturePackTest, APathThatIsAFolder) {

@@ -104,6 +104,14 @@ class LevelLoad : public WorldTest {
     EXPECT_EQ(levelLoadError, reason) << label;
     EXPECT_EQ(LiveSnapshot::take().firstDifference(before), "") << label;
     EXPECT_EQ(openFileCount(), filesBefore) << label << ": the file was left open";
+    // The same bytes from memory meet the same rule with the same message.
+    EXPECT_FALSE(validateLevelBytes(file.data(), static_cast<uint32_t>(file.size()), sx, sy, sa))
+        << label;
+    EXPECT_EQ(levelLoadError, reason) << label << " (validateLevelBytes)";
+    EXPECT_FALSE(loadLevelBytes(file.data(), static_cast<uint32_t>(file.size()), sx, sy, sa))
+        << label;
+    EXPECT_EQ(levelLoadError, reason) << label << " (loadLevelBytes)";
+    EXPECT_EQ(LiveSnapshot::take().firstDifference(before), "") << label << " (bytes)";
   }
 
   void expectLoads(const std::vector<uint8_t>& file, const std::string& label, int32_t sx = -1,
@@ -111,8 +119,24 @@ class LevelLoad : public WorldTest {
     const std::filesystem::path path = scratch_ / "twin.dat";
     writeFile(path, file);
     makePriorState();
+    const uint32_t size = static_cast<uint32_t>(file.size());
+    const LiveSnapshot before = LiveSnapshot::take();
+    EXPECT_TRUE(validateLevelBytes(file.data(), size, sx, sy, sa)) << label << ": " << levelLoadError;
+    EXPECT_EQ(LiveSnapshot::take().firstDifference(before), "") << label << ": validation is pure";
+    EXPECT_TRUE(loadLevelBytes(file.data(), size, sx, sy, sa)) << label << ": " << levelLoadError;
+    const LiveSnapshot fromBytes = LiveSnapshot::take();
+
+    makePriorState();
     EXPECT_TRUE(loadLevel(path.string().c_str(), sx, sy, sa)) << label << ": " << levelLoadError;
     EXPECT_STREQ(levelLoadError, "") << label;
+    // Bytes load as the file does, but under no file name (and the prior states' sound stops
+    // are counted twice over).
+    const LiveSnapshot fromFile = LiveSnapshot::take();
+    for (size_t i = 0; i < fromFile.regions.size(); ++i) {
+      const std::string& name = fromFile.regions[i].first;
+      if (name == "liveLevelName" || name == "sound calls") continue;
+      EXPECT_EQ(fromFile.regions[i].second, fromBytes.regions[i].second) << label << ": " << name;
+    }
   }
 
   bool loadFile(const LevelFile& f, int32_t sx = -1, int32_t sy = -1, int32_t sa = 0) {

@@ -29,9 +29,8 @@ std::string roomSource(const std::string& event) {
 
 // The loader's verdict on the compiled source ("" = accepted).
 std::string verdict(const std::string& source) {
-  toolio::ScratchFile file(encodeLevel(compileSource(source, "test.toml")));
   enginetools::freshEngine();
-  return enginetools::engineLoadLevel(file.path());
+  return enginetools::engineValidateLevel(encodeLevel(compileSource(source, "test.toml")));
 }
 
 TEST(EventSchema, NumberRangesAreTheLoadersOwn) {
