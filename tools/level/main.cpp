@@ -168,7 +168,7 @@ int cmdRender(const RenderOptions& o) {
   if (o.angle) playerPose.angle = *o.angle & 511;
   castWalls();
   if (o.hud) {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
   std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);
