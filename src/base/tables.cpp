@@ -4,10 +4,10 @@
 
 #include "base/base.h"
 
-int32_t sinTable[512];
-int32_t cosTable[512];
-int32_t rayAngleOffset[320];
-int32_t rayCosine[320];
+int32_t sinTable[kAngleCount];
+int32_t cosTable[kAngleCount];
+int32_t rayAngleOffset[kFrameWidth];
+int32_t rayCosine[kFrameWidth];
 PlayerPose playerPose;
 
 namespace {
@@ -24,7 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 void buildTables() {
-  for (int32_t i = 0; i < 512; ++i) {
+  for (int32_t i = 0; i < kAngleCount; ++i) {
     const double x = kPi * static_cast<double>(i) / static_cast<double>(kHalfTurn);
     cosTable[i] = nearest(std::cos(x) * static_cast<double>(kOne));
     sinTable[i] = nearest(std::sin(x) * static_cast<double>(kOne));
@@ -34,11 +34,11 @@ void buildTables() {
                      static_cast<double>(kHalfWidth) * static_cast<double>(kTanHalfFov);
     const double a = std::atan2(t, 1.0);
     rayAngleOffset[k] = nearest(a * static_cast<double>(kRadToAngle));
-    rayCosine[k] = cosTable[rayAngleOffset[k] & 511];
+    rayCosine[k] = cosTable[rayAngleOffset[k] & kAngleMask];
   }
 }
 
 void clearTables() {
-  for (int32_t i = 0; i < 512; ++i) sinTable[i] = cosTable[i] = 0;
+  for (int32_t i = 0; i < kAngleCount; ++i) sinTable[i] = cosTable[i] = 0;
   for (int32_t k = 0; k < kFrameWidth; ++k) rayAngleOffset[k] = rayCosine[k] = 0;
 }

@@ -1,20 +1,19 @@
 // The game-mode overlay: title, frame rate, help bar, prompts and the load error (drawHud), the
 // minimap, and the status bar with crosshair, weapon, statistics, damage border and death box.
-#include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "hud/hud.h"
 #include "render/render.h"
 #include "world/world.h"
 
-void drawHud() {
+void drawHud(uint32_t framesPerSecond) {
   if (cutscene.active != 0) {
     drawCutsceneOverlay();
     return;
   }
   drawText(10, 10, kHudTitle, 0xFFFF00);
   drawText(10, 24, "FPS: ", 0x00FFFF);
-  drawNumber(42, 24, frameClock.displayedFps, 0x00FFFF);   // starts on the label's blank
+  drawNumber(42, 24, framesPerSecond, 0x00FFFF);   // starts on the label's blank
 
   fillRect(0, 215, 320, 25, 0x101010);
   drawText(10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);

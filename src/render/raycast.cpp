@@ -6,19 +6,6 @@
 
 namespace {
 
-constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // step length and first crossing of an axis the ray never crosses
-
-// The 64-bit product of two signed 32-bit values, shifted right arithmetically, low 32 bits.
-inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
-  return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
-}
-
-inline int32_t stepLength(int32_t dir) {
-  if (dir == 0) return kNoCrossing;
-  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
-  return static_cast<int32_t>(0x40000000u / magnitude);
-}
-
 // Fills everything a slice needs from the side and ray length of the crossing into its cell.
 void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
                   SliceHit* hit) {
@@ -48,34 +35,19 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
 }  // namespace
 
 void traceColumn(int32_t column, ColumnTrace* trace) {
-  const int32_t a = (rayAngleOffset[column] + playerPose.angle) & 511;
+  const int32_t a = (rayAngleOffset[column] + playerPose.angle) & kAngleMask;
   const int32_t dirX = cosTable[a];
   const int32_t dirY = sinTable[a];
-  const int32_t posX = playerPose.posX;
-  const int32_t posY = playerPose.posY;
-  int32_t mapX = posX >> 6;
-  int32_t mapY = posY >> 6;
-  const int32_t deltaX = stepLength(dirX);
-  const int32_t deltaY = stepLength(dirY);
-
-  // posX AND 63 is the offset in the cell (posX - mapX * 64), so the distances to the first
-  // grid lines are 0..64 world units.
-  int32_t stepX = 1;
-  int32_t sideDistX = kNoCrossing;
-  if (dirX < 0) {
-    stepX = -1;
-    sideDistX = mulShift(posX & 63, deltaX, 6);
-  } else if (dirX > 0) {
-    sideDistX = mulShift(64 - (posX & 63), deltaX, 6);
-  }
-  int32_t stepY = 1;
-  int32_t sideDistY = kNoCrossing;
-  if (dirY < 0) {
-    stepY = -1;
-    sideDistY = mulShift(posY & 63, deltaY, 6);
-  } else if (dirY > 0) {
-    sideDistY = mulShift(64 - (posY & 63), deltaY, 6);
-  }
+  int32_t mapX = cellOf(playerPose.posX);
+  int32_t mapY = cellOf(playerPose.posY);
+  const GridAxis x = startGridAxis(dirX, playerPose.posX);
+  const GridAxis y = startGridAxis(dirY, playerPose.posY);
+  const int32_t deltaX = x.delta;
+  const int32_t deltaY = y.delta;
+  const int32_t stepX = x.step;
+  const int32_t stepY = y.step;
+  int32_t sideDistX = x.side;
+  int32_t sideDistY = y.side;
   trace->dirX = dirX;
   trace->dirY = dirY;
   trace->deltaX = deltaX;

@@ -7,14 +7,15 @@
 #include <iostream>
 #include <regex>
 
+#include "app/app.h"
 #include "cli.h"
 #include "cutscene/cutscene.h"
 #include "engine.h"
 #include "files.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "levelsrc.h"
 #include "platform/posix/files.h"
-#include "hud/hud.h"
 #include "png.h"
 #include "render/render.h"
 #include "source_terms.h"
@@ -234,7 +235,7 @@ int cmdRender(const RenderOptions& o) {
   if (o.angle) playerPose.angle = *o.angle & 511;
   castWalls();
   if (o.hud) {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
   std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);

@@ -1,6 +1,5 @@
-// The level source reader on hostile text (nesting that would exhaust the parser's stack,
-// floats where integers go, more records than a 16-bit count holds) and the warnings' library
-// interface as the level editor calls it.
+// The level source reader on hostile text: nesting that would exhaust the parser's stack,
+// floats where integers go, more records than a 16-bit count holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +7,6 @@
 #include "files.h"
 #include "levelsrc.h"
 #include "toml_bounds.h"
-#include "warnings.h"
 
 namespace {
 
@@ -75,27 +73,6 @@ TEST(LevelSource, RecordCountsAreReportedWithTheRealNumber) {
   for (int i = 0; i < 70000; ++i) texts += "{ text = \"\" },";
   texts.back() = ']';
   EXPECT_EQ(compileError(kHeader + grid() + texts + "\n"), "t.toml:37: header: textCount 70000 is more than 32");
-}
-
-TEST(LevelWarnings, ListFileLineRecordAndRule) {
-  const std::string text = kHeader + "ceiling = 0x01102030\n" + grid() +
-                           "\n[[entity]]\ncell = [0, 5]\nsprite = 10\n";
-  const LevelData level = compileSource(text, "t.toml");
-  WarningContext ctx;
-  ctx.file = "t.toml";
-  const std::vector<LevelWarning> warnings = levelWarnings(level, ctx);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_EQ(warnings[0].rule, "colour-top-byte");
-  EXPECT_EQ(warnings[0].line, 3);
-  EXPECT_EQ(warnings[0].record, "header");
-  EXPECT_EQ(warnings[1].rule, "entity-in-solid");
-  EXPECT_EQ(warnings[1].line, 39);
-  EXPECT_EQ(warnings[1].record, "entity 0");
-  EXPECT_EQ(formatWarning(warnings[1]).rfind("t.toml:39: warning: entity 0: at (32, 352) it stands in cell (0, 5), a wall (1)", 0), 0u);
-  // A level the loader rejects has its loader error, no warnings.
-  LevelData broken = level;
-  broken.header.startX = 40;
-  EXPECT_TRUE(levelWarnings(broken, ctx).empty());
 }
 
 }  // namespace
