@@ -223,6 +223,8 @@ bad_sources = [
     ("hit points 0", source(entities=["x = 100\ny = 100\nsprite = 13\nkind = \"enemy\"\nhitPoints = 0"]), None,
      "entity 0: hitPoints 0 is outside 1..255 (leave it out for the default, 100)"),
     ("entity cell", source(entities=["cell = [40, 15]\nsprite = 10"]), None, "entity 0: cell x 40 is outside 0..31"),
+    ("scale huge", source(entities=["cell = [4, 4]\nsprite = 10\nscale = 1e300"]), None, "entity 0: scale 1e+300 is more than 16.0"),
+    ("scale nan", source(entities=["cell = [4, 4]\nsprite = 10\nscale = nan"]), None, "entity 0: scale nan is not 0.0..16.0"),
     ("camera cell", source(events=E('tick = 0\nop = "MoveCamera"\ncell = [3, 32]')), None, "event 0: cell y 32 is outside 0..31"),
     ("caption of 96 bytes", source(texts=['text = "%s"' % ("x" * 96), 'text = "beep.wav"']), None, "text 0: text takes 96 bytes; the record holds 95"),
     ("text id", source(events=E('tick = 0\nop = "ShowCaption"\ntext = "nope"')), None, "names no record with that id"),

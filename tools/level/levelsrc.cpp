@@ -521,7 +521,11 @@ void readEntities(const Reader& rd, const std::vector<const toml::table*>& table
       else if (sc->is_floating_point()) v = *sc->value<double>();
       else rd.fail(sc, where + ": scale must be a number (1.0 = natural size)");
       double raw = std::round(v * 65536.0);
-      if (!(raw >= INT32_MIN && raw <= INT32_MAX)) rd.fail(sc, where + ": scale does not fit 16.16");
+      if (!(raw >= INT32_MIN && raw <= INT32_MAX)) {   // the stored 16.16 cannot hold it (or NaN)
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", v);
+        rd.fail(sc, where + ": scale " + shown + (v < 0 ? " is less than 0.0" : v > 0 ? " is more than 16.0" : " is not 0.0..16.0"));
+      }
       e.scale = static_cast<int32_t>(raw);
     }
     readEntityBehavior(rd, t, where, e);
