@@ -655,15 +655,17 @@ void checkVersionHoldsRecords(const Reader& rd, const LevelData& level) {
 // number, never stored wrapped (a wrapped count can even look valid).
 void setCounts(const Reader& rd, LevelData& level) {
   LevelHeader& h = level.header;
-  struct Count { const char* field; size_t records; size_t capacity; const std::vector<int>& lines; uint16_t& stored; };
-  Count counts[] = {{"entityCount", level.entities.size(), kMaxEntities, level.entityLines, h.entityCount},
-                    {"portalCount", level.portals.size(), kMaxPortals, level.portalLines, h.portalCount},
-                    {"eventCount", level.events.size(), kMaxEvents, level.eventLines, h.eventCount},
-                    {"textCount", level.texts.size(), kMaxTexts, level.textLines, h.textCount}};
+  struct Count { const char* table; size_t records; size_t capacity; const std::vector<int>& lines; uint16_t& stored; };
+  Count counts[] = {{"entity", level.entities.size(), kMaxEntities, level.entityLines, h.entityCount},
+                    {"portal", level.portals.size(), kMaxPortals, level.portalLines, h.portalCount},
+                    {"event", level.events.size(), kMaxEvents, level.eventLines, h.eventCount},
+                    {"text", level.texts.size(), kMaxTexts, level.textLines, h.textCount}};
   for (Count& c : counts) {
-    if (c.records > UINT16_MAX) {   // named at the first record past the capacity
-      rd.fail(c.lines[c.capacity], "header: " + std::string(c.field) + " " + std::to_string(c.records) +
-                                       " is more than " + std::to_string(c.capacity));
+    // Named at the first record past the capacity, in the words the loader's count rule takes
+    // for a source.
+    if (c.records > UINT16_MAX) {
+      rd.fail(c.lines[c.capacity], std::to_string(c.records) + " [[" + c.table + "]] records; a level holds at most " +
+                                       std::to_string(c.capacity));
     }
     c.stored = static_cast<uint16_t>(c.records);
   }

@@ -72,7 +72,7 @@ TEST(LevelSource, RecordCountsAreReportedWithTheRealNumber) {
   std::string texts = "text = [";
   for (int i = 0; i < 70000; ++i) texts += "{ text = \"\" },";
   texts.back() = ']';
-  EXPECT_EQ(compileError(kHeader + grid() + texts + "\n"), "t.toml:37: header: textCount 70000 is more than 32");
+  EXPECT_EQ(compileError(kHeader + grid() + texts + "\n"), "t.toml:37: 70000 [[text]] records; a level holds at most 32");
 }
 
 }  // namespace
