@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kDefaultCeilingColor = 0x383838;
 constexpr uint32_t kDefaultFloorColor = 0x222222;
 // PlaySound's param0 that stops the sound playing.
-constexpr uint32_t kStopSound = 0xFFFFFFFFu;
+constexpr uint32_t kStopSound = kScriptStopSound;
 
 const char* kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
 
@@ -229,33 +229,41 @@ constexpr int64_t kLastText = kMaxTexts - 1;
 constexpr int64_t kLastWorldUnit = kGridSize * 64 - 1;   // 64 world units per cell
 }  // namespace
 
+// The names come from the engine's own opcode table (the loader's messages use the same ones);
+// this table adds how the source writes each argument, its unit and its range.
+namespace {
+constexpr const ScriptOpcodeInfo (&kOps)[kScriptOpcodeCount] = kScriptOpcodes;
+}  // namespace
+
 const OpcodeSchema kOpcodeSchemas[9] = {
-    {End, "End", 0, {}, false},
-    {Wait, "Wait", 1, {{"ticks", EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks}}, false},
-    {MoveCamera, "MoveCamera", 3,
-     {{"x", EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
-      {"y", EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
-      {"ticks", EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+    {End, kOps[End].name, 0, {}, false},
+    {Wait, kOps[Wait].name, 1, {{kOps[Wait].params[0], EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks}}, false},
+    {MoveCamera, kOps[MoveCamera].name, 3,
+     {{kOps[MoveCamera].params[0], EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
+      {kOps[MoveCamera].params[1], EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
+      {kOps[MoveCamera].params[2], EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
      true},
-    {TurnCamera, "TurnCamera", 2,
-     {{"angle", EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, 511},
-      {"ticks", EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+    {TurnCamera, kOps[TurnCamera].name, 2,
+     {{kOps[TurnCamera].params[0], EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, 511},
+      {kOps[TurnCamera].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
      false},
-    {ShowCaption, "ShowCaption", 2,
-     {{"text", EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText},
-      {"ticks", EventSlot::Param1, ArgValue::Number, "ticks (60 per second; 0 = until hidden)", 0, kMaxEventTicks}},
+    {ShowCaption, kOps[ShowCaption].name, 2,
+     {{kOps[ShowCaption].params[0], EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText},
+      {kOps[ShowCaption].params[1], EventSlot::Param1, ArgValue::Number, "ticks (60 per second; 0 = until hidden)", 0,
+       kMaxEventTicks}},
      false},
-    {HideCaption, "HideCaption", 0, {}, false},
-    {PlaySound, "PlaySound", 2,
-     {{"sound", EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText},
-      {"loop", EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1}},
+    {HideCaption, kOps[HideCaption].name, 0, {}, false},
+    {PlaySound, kOps[PlaySound].name, 2,
+     {{kOps[PlaySound].params[0], EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText},
+      {kOps[PlaySound].flagName, EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1}},
      false},
-    {FadeScreen, "FadeScreen", 2,
-     {{"level", EventSlot::Param0, ArgValue::Number, "sixteenths of darkness (16 = black)", 0, 16},
-      {"ticks", EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+    {FadeScreen, kOps[FadeScreen].name, 2,
+     {{kOps[FadeScreen].params[0], EventSlot::Param0, ArgValue::Number, "sixteenths of darkness (16 = black)", 0,
+       kScriptFadeSteps},
+      {kOps[FadeScreen].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
      false},
-    {TriggerPortal, "TriggerPortal", 1,
-     {{"portal", EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1}},
+    {TriggerPortal, kOps[TriggerPortal].name, 1,
+     {{kOps[TriggerPortal].params[0], EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1}},
      false},
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CLI.hpp"
 #include "app/app.h"
 #include "game/game.h"
 #include "keyscript.h"
@@ -79,69 +80,80 @@ bool parseTick(const std::string& text, uint64_t& tick) {
 
 // Returns -1 when the options are good, else the exit code (after the message).
 int parseOptions(int argc, char** argv, Options& o) {
-  bool haveScript = false;
+  CLI::App app{"torva-play"};
+  app.set_help_flag();   // --help prints kUsage, the usage every message shows
+  app.allow_extras();    // unknown options are named by the check below
+  bool help = false, version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--no-draw", o.noDraw);
+  // Each option may be given once; a vector shows a second time.
+  std::vector<std::string> level, pack, assets, trace, sounds, shots, scripts;
+  const std::pair<const char*, std::vector<std::string>*> once[] = {
+      {"--level", &level}, {"--pack", &pack}, {"--assets", &assets}, {"--trace", &trace}, {"--sounds", &sounds}};
+  for (const auto& [name, values] : once) app.add_option(name, *values)->allow_extra_args(false);
+  app.add_option("--shot", shots)->allow_extra_args(false);
+  app.add_option("SCRIPT", scripts);
+  // An option without its value, last or as "--name=", is named as such (the parser would take
+  // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    if (arg == "--version") {
-      std::printf("torva-play %s\n", TORVA_VERSION);
-      return kExitOk;
-    }
-    if (arg == "--no-draw") {
-      o.noDraw = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') return usageError("unknown option '" + arg + "'");
-    if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
-      std::string name = arg, value;
-      bool inlineValue = false;
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        inlineValue = true;
-      }
-      const bool known = name == "--level" || name == "--pack" || name == "--assets" ||
-                         name == "--trace" || name == "--shot" || name == "--sounds";
-      if (!known) return usageError("unknown option '" + name + "'");
-      if (!inlineValue) {
-        if (i + 1 >= argc) return usageError(name + " needs a value");
-        value = argv[++i];
-      }
-      if (value.empty()) return usageError(name + " needs a value");
-      if (name == "--shot") {
-        const size_t colon = value.find(':');
-        Shot shot;
-        if (colon == std::string::npos || !parseTick(value.substr(0, colon), shot.tick) ||
-            colon + 1 == value.size()) {
-          return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
-        }
-        shot.file = value.substr(colon + 1);
-        std::string ext = shot.file.size() >= 4 ? shot.file.substr(shot.file.size() - 4) : "";
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (ext != ".png" && ext != ".bmp") {
-          return usageError("--shot " + shot.file + ": a frame is written as BMP or PNG only; name it .bmp or .png");
-        }
-        o.shots.push_back(shot);
-        continue;
-      }
-      std::string* slot = name == "--level"    ? &o.level
-                          : name == "--pack"   ? &o.pack
-                          : name == "--assets" ? &o.assets
-                          : name == "--trace"  ? &o.trace
-                                               : &o.sounds;
-      if (!slot->empty()) return usageError(name + " given twice");
-      *slot = value;
-      if (name == "--level") o.hasLevel = true;
-      continue;
-    }
-    if (haveScript) return usageError("more than one script: '" + o.script + "' and '" + arg + "'");
-    o.script = arg;
-    haveScript = true;
+    const std::string arg = argv[i];
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr || option->get_items_expected_max() == 0) continue;   // a flag takes none
+    if (arg == name + "=" || (arg == name && i + 1 == argc)) return usageError(name + " needs a value");
   }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return usageError(e.what());
+  }
+  if (version) {
+    std::printf("torva-play %s\n", TORVA_VERSION);
+    return kExitOk;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  // What the parser did not take: unknown options, and arguments after "--" (scripts).
+  std::vector<std::string> rest;
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") rest.push_back(extra);
+  }
+  for (const std::string& extra : rest) {
+    if (extra.size() > 1 && extra[0] == '-') return usageError("unknown option '" + extra.substr(0, extra.find('=')) + "'");
+  }
+  for (const auto& [name, values] : once) {
+    if (values->size() > 1) return usageError(std::string(name) + " given twice");
+    for (const std::string& v : *values) {
+      if (v.empty()) return usageError(std::string(name) + " needs a value");
+    }
+  }
+  for (const std::string& value : shots) {
+    const size_t colon = value.find(':');
+    Shot shot;
+    if (colon == std::string::npos || !parseTick(value.substr(0, colon), shot.tick) || colon + 1 == value.size()) {
+      return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
+    }
+    shot.file = value.substr(colon + 1);
+    std::string ext = shot.file.size() >= 4 ? shot.file.substr(shot.file.size() - 4) : "";
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".png" && ext != ".bmp") {
+      return usageError("--shot " + shot.file + ": a frame is written as BMP or PNG only; name it .bmp or .png");
+    }
+    o.shots.push_back(shot);
+  }
+  scripts.insert(scripts.end(), rest.begin(), rest.end());
+  if (scripts.size() > 1) return usageError("more than one script: '" + scripts[0] + "' and '" + scripts[1] + "'");
+  const bool haveScript = scripts.size() == 1;
+  if (haveScript) o.script = scripts[0];
+  o.hasLevel = !level.empty();
+  if (o.hasLevel) o.level = level[0];
+  if (!pack.empty()) o.pack = pack[0];
+  if (!assets.empty()) o.assets = assets[0];
+  if (!trace.empty()) o.trace = trace[0];
+  if (!sounds.empty()) o.sounds = sounds[0];
   if (!haveScript) return usageError("no script given");
   if (o.hasLevel) {
     if (o.level.size() > kCommandArgMaxChars) {

@@ -33,6 +33,19 @@ std::string verdict(const std::string& source) {
   return enginetools::engineValidateLevel(encodeLevel(compileSource(source, "test.toml")));
 }
 
+TEST(EventSchema, EveryFieldTheEngineNamesHasItsSourceArgument) {
+  for (uint32_t op = 0; op < kScriptOpcodeCount; ++op) {
+    const OpcodeSchema& schema = kOpcodeSchemas[op];
+    const ScriptOpcodeInfo& engine = kScriptOpcodes[op];
+    const char* bySlot[4] = {};
+    for (int k = 0; k < schema.argCount; ++k) bySlot[static_cast<int>(schema.args[k].slot)] = schema.args[k].key;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(bySlot[k] != nullptr, engine.params[k] != nullptr) << engine.name << " param" << k;
+    }
+    EXPECT_EQ(bySlot[3] != nullptr, engine.flagName != nullptr) << engine.name << " flag";
+  }
+}
+
 TEST(EventSchema, NumberRangesAreTheLoadersOwn) {
   for (const OpcodeSchema& op : kOpcodeSchemas) {
     for (int k = 0; k < op.argCount; ++k) {
