@@ -16,7 +16,7 @@
 
 #include "cutscene/cutscene.h"
 #include "cutscene_preview.h"
-#include "files.h"
+#include "level_files.h"
 #include "model.h"
 #include "preview_link.h"
 

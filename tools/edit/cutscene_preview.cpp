@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../content/engine_tools.h"
+#include "../common/engine.h"
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"

@@ -15,11 +15,12 @@
 
 #include <imgui.h>
 
-#include "../content/toolio.h"
+#include "../common/files.h"
+#include "../common/text.h"
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "cutscene_preview.h"
-#include "files.h"
+#include "level_files.h"
 #include "model.h"
 #include "preview_link.h"
 #include "render/render.h"

@@ -11,7 +11,7 @@
 
 #include "cutscene/cutscene.h"
 #include "cutscene_preview.h"
-#include "files.h"
+#include "level_files.h"
 #include "model.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "cutscene/cutscene.h"
-#include "files.h"
+#include "level_files.h"
 #include "model.h"
 
 namespace fs = std::filesystem;

@@ -1,14 +1,15 @@
 // torva-edit's files: reading and writing levels through the level tool's format code, and the
 // engine's own loader and texture pack code as the judges of what the editor holds.
-#include "files.h"
+#include "level_files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
+#include "../common/engine.h"
+#include "../common/files.h"
+#include "../common/text.h"
 #include "app/app.h"
 #include "render/render.h"
 
@@ -118,7 +119,7 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
     if (!fs::is_regular_file(pack, ec)) {
       error = pack + ": cannot open the texture pack";
       ok = false;
-    } else if (!enginetools::engineLoadPack(pack)) {
+    } else if (!enginetools::engineLoadPackFile(pack)) {
       error = pack + ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
       buildTextures();
       ok = false;
