@@ -1180,23 +1180,24 @@ void Editor::State::scriptPanel() {
     ImGui::TextUnformatted("Events");
   const int sel = selected.kind == RecordKind::Event ? selected.index : -1;
   if (ImGui::Button("Add event")) {
-    const int at = sel >= 0 ? sel + 1 : static_cast<int>(l.events.size());
-    ScriptEvent e{};
-    e.tick = at > 0 && at <= static_cast<int>(l.events.size()) ? l.events[static_cast<size_t>(at - 1)].tick : 0;
-    e.opcode = Wait;
-    if (at == static_cast<int>(l.events.size()) && at > 0 && l.events.back().opcode == End) {
-      // A new event goes before the closing End.
-      applyEdit(doc.addEvent(at - 1, e));
-      selected = {RecordKind::Event, at - 1};
-    } else {
-      if (l.events.empty()) {
-        ScriptEvent end{};
-        end.opcode = End;
-        applyEdit(doc.addEvent(0, end));
-      }
-      applyEdit(doc.addEvent(std::min(at, static_cast<int>(doc.level().events.size()) - (l.events.empty() ? 1 : 0)), e));
-      selected = {RecordKind::Event, std::max(0, at)};
+    // A new Wait goes after the selected event, or at the end; a closing End stays last, and an
+    // empty script gets its End first (one step with the Wait).
+    doc.beginGesture();
+    if (l.events.empty()) {
+      ScriptEvent end{};
+      end.opcode = End;
+      applyEdit(doc.addEvent(0, end));
     }
+    const std::vector<ScriptEvent>& ev = doc.level().events;
+    const int n = static_cast<int>(ev.size());
+    int at = sel >= 0 && sel < n ? sel + 1 : n;
+    if (at == n && n > 0 && ev.back().opcode == End) at = n - 1;
+    ScriptEvent e{};
+    e.opcode = Wait;
+    e.tick = at > 0 ? ev[static_cast<size_t>(at - 1)].tick : 0;
+    applyEdit(doc.addEvent(at, e));
+    doc.endGesture();
+    selected = {RecordKind::Event, at};
   }
   ImGui::SameLine();
   if (ImGui::Button("Delete event") && sel >= 0) deleteSelection();
