@@ -156,7 +156,7 @@ struct LevelStaging {
   uint32_t eventCount;
   uint32_t textCount;
   uint32_t flags;         // header flags (version 4; 0 before)
-  char path[kLevelPathSize];   // the resolved path read from; "" for bytes
+  char path[kLevelPathSize];   // the resolved path read from (or tried); "" for bytes
 };
 extern LevelStaging levelStaging;
 
