@@ -11,6 +11,7 @@
 #include "cutscene/cutscene.h"
 #include "files.h"
 #include "model.h"
+#include "render/render.h"
 
 namespace fs = std::filesystem;
 using namespace torvaedit;
@@ -398,4 +399,34 @@ TEST(EditFiles, ProblemsNameTheRecord) {
     EXPECT_THAT(problems[0].message, ::testing::HasSubstr(c.message));
     EXPECT_EQ(problems[0].record, c.record);
   }
+}
+
+// The pack in use: a missing pack or one the engine refuses is named, and the engine's generated
+// textures are what the editor shows then (as the game draws without a usable pack).
+TEST(EditFiles, TexturePacksTheEngineCannotUse) {
+  TempDir dir;
+  std::vector<uint32_t> generated, slots;
+  std::string error;
+  ASSERT_TRUE(engineTextures("", generated, error));
+  ASSERT_EQ(generated.size(), static_cast<size_t>(kTextureSlots) * kTexels);
+  const std::string bogus = (dir.path / "texturepack.bin").string();
+  std::ofstream(bogus, std::ios::binary) << "TVTX not really a pack";
+  struct Case {
+    std::string pack;
+    const char* message;
+  };
+  const Case cases[] = {{(dir.path / "missing.bin").string(), "cannot open the texture pack"},
+                        {bogus, "the engine refuses this texture pack"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pack);
+    error.clear();
+    EXPECT_FALSE(engineTextures(c.pack, slots, error));
+    EXPECT_THAT(error, ::testing::HasSubstr(c.pack + ": " + c.message));
+    EXPECT_EQ(slots, generated);
+  }
+  // The pack beside a level is found without asking.
+  fs::create_directories(dir.path / "textures");
+  fs::copy_file(bogus, dir.path / "textures" / "texturepack.bin");
+  EXPECT_EQ(packBeside((dir.path / "level.dat").string()), (dir.path / "textures" / "texturepack.bin").string());
+  EXPECT_EQ(packBeside((dir.path / "textures" / "x.dat").string()), "");
 }
