@@ -1269,6 +1269,21 @@ void Editor::State::scriptPanel() {
     applyEdit(doc.moveEvent(sel, sel + 1));
     selected.index = sel + 1;
   }
+  // What an event's record index names, shown beside the number.
+  auto namedRecord = [this](uint32_t index, bool portal) {
+    const LevelData& lv = doc.level();
+    if (portal && index < lv.portals.size()) {
+      ImGui::TextDisabled("  portal %u: to %s", index, utf8Of(lv.portals[index].levelName, 32).c_str());
+    } else if (!portal && index < lv.texts.size()) {
+      std::string t = utf8Of(lv.texts[index].text, 96);
+      std::replace(t.begin(), t.end(), '\n', '|');
+      ImGui::TextDisabled("  text %u: %s", index, t.c_str());
+    } else if (!portal && index == 0xFFFFFFFFu) {
+      ImGui::TextDisabled("  stop the sound");
+    } else {
+      ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  no such %s", portal ? "portal" : "text");
+    }
+  };
   for (size_t i = 0; i < doc.level().events.size(); ++i) {
     const ScriptEvent& e = doc.level().events[i];
     const int idx = static_cast<int>(i);
@@ -1298,10 +1313,12 @@ void Editor::State::scriptPanel() {
           break;
         case ShowCaption:
           intField("text", Field::EventParam0, idx);
+          namedRecord(e.param0, false);
           intField("duration (0 = until hidden)", Field::EventParam1, idx);
           break;
         case PlaySound: {
           intField("sound text (-1 = stop: 4294967295)", Field::EventParam0, idx);
+          namedRecord(e.param0, false);
           bool loop = e.flag != 0;
           if (ImGui::Checkbox("loop", &loop)) applyEdit(doc.setField(Field::EventFlag, idx, loop ? 1 : 0));
           break;
@@ -1310,7 +1327,10 @@ void Editor::State::scriptPanel() {
           intField("fade level", Field::EventParam0, idx);
           intField("duration", Field::EventParam1, idx);
           break;
-        case TriggerPortal: intField("portal", Field::EventParam0, idx); break;
+        case TriggerPortal:
+          intField("portal", Field::EventParam0, idx);
+          namedRecord(e.param0, true);
+          break;
         default: break;
       }
       ImGui::Unindent();

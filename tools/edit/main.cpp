@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kEditorWidth = 1560;
 constexpr int kEditorHeight = 1000;
+constexpr int kEditorMinWidth = 1240;   // the panes with the 3D view at 1x
+constexpr int kEditorMinHeight = 800;
 constexpr int kSettleFrames = 3;        // frames drawn after an event: ImGui settles hover and popups
 constexpr uint32_t kIdleWakeMs = 1000;  // an idle editor still looks round once a second
 constexpr uint32_t kFrameMs = 16;       // at most one frame per display frame while animating
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  // Below this the map, the 3D view and the panels no longer fit side by side.
+  SDL_SetWindowMinimumSize(window, kEditorMinWidth, kEditorMinHeight);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) {
