@@ -8,13 +8,12 @@
 #include <map>
 #include <regex>
 
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 #include "../content/engine_tools.h"
 #include "../content/toolio.h"
+#include "image_input.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -29,30 +28,11 @@ struct UsageError : std::runtime_error {
 constexpr uint32_t kPackHeader = 8;
 constexpr uint32_t kImageBytes = kTexels * 4;
 
-// One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
+// One image file as texels.
 std::vector<Color> readTexture(const std::string& path) {
-  int w = 0, h = 0, n = 0;
-  // The size from the header first: an image of the wrong size is named as such, and a huge
-  // one is never decoded.
-  if (stbi_info(path.c_str(), &w, &h, &n) && (w != kTextureSize || h != kTextureSize)) {
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
-  unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (px == nullptr) throw InputError(path + ": not a readable image (" + stbi_failure_reason() + ")");
-  if (w != kTextureSize || h != kTextureSize) {
-    stbi_image_free(px);
-    throw InputError(path + ": " + std::to_string(w) + " x " + std::to_string(h) +
-                     " pixels; a texture is 128 x 128");
-  }
-  std::vector<Color> out(kTexels);
-  for (int i = 0; i < kTexels; ++i) {
-    const unsigned char* p = px + i * 4;
-    Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
-    out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
-  }
-  stbi_image_free(px);
-  return out;
+  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
+  if (!bytes) throw InputError(path + ": cannot read the file");
+  return decodeTexture(bytes->data(), bytes->size(), path);
 }
 
 // "13=enemy.png" or a file in --dir named "13.png" / "13-enemy.png".
