@@ -26,7 +26,8 @@ using namespace torvaedit;
 namespace {
 
 double nowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -37,7 +38,8 @@ double percentile(std::vector<double> v, double p) {
 // The largest valid level: 32 entities, 16 portals, 128 events, 32 texts (7622 bytes).
 Document largestLevel() {
   Document d;
-  for (int i = 0; i < kMaxEntities; ++i) d.addEntity(Entity{96 + 40 * i, 96 + 50 * (i % 30), 10 + static_cast<uint32_t>(i % 6), 0, 0, 0});
+  for (int i = 0; i < kMaxEntities; ++i)
+    d.addEntity(Entity{96 + 40 * i, 96 + 50 * (i % 30), 10 + static_cast<uint32_t>(i % 6), 0, 0, 0});
   for (int i = 0; i < kMaxPortals; ++i) {
     Portal p{};
     p.cellX = static_cast<uint8_t>(2 + i);
@@ -51,10 +53,27 @@ Document largestLevel() {
     ScriptEvent e{};
     e.tick = static_cast<uint16_t>(i * 10);
     switch (i % 4) {
-      case 0: e.opcode = ShowCaption; e.param0 = static_cast<uint32_t>(i % kMaxTexts); e.param1 = 8; break;
-      case 1: e.opcode = MoveCamera; e.param0 = 160 + 20 * (i % 50); e.param1 = 400; e.param2 = 9; break;
-      case 2: e.opcode = TurnCamera; e.param0 = static_cast<uint32_t>(i * 7) & 511; e.param1 = 9; break;
-      default: e.opcode = FadeScreen; e.param0 = static_cast<uint32_t>(i % 17); e.param1 = 5; break;
+      case 0:
+        e.opcode = ShowCaption;
+        e.param0 = static_cast<uint32_t>(i % kMaxTexts);
+        e.param1 = 8;
+        break;
+      case 1:
+        e.opcode = MoveCamera;
+        e.param0 = 160 + 20 * (i % 50);
+        e.param1 = 400;
+        e.param2 = 9;
+        break;
+      case 2:
+        e.opcode = TurnCamera;
+        e.param0 = static_cast<uint32_t>(i * 7) & 511;
+        e.param1 = 9;
+        break;
+      default:
+        e.opcode = FadeScreen;
+        e.param0 = static_cast<uint32_t>(i % 17);
+        e.param1 = 5;
+        break;
     }
     d.addEvent(i, e);
   }
@@ -99,7 +118,7 @@ int main(int argc, char** argv) {
     const Timeline timeline = playScript(level);
     torvapreview::Request r;
     buildRequest(level, startPose(level), r);
-    r.camAngle = static_cast<uint32_t>(k);   // a new frame every time
+    r.camAngle = static_cast<uint32_t>(k);  // a new frame every time
     if (!link.render(r)) return std::fprintf(stderr, "%s\n", link.status().c_str()), 1;
     opens.push_back(nowMs() - t0);
     if (!problems.empty() || timeline.ticks.empty()) {
@@ -109,8 +128,10 @@ int main(int argc, char** argv) {
     }
   }
   fs::remove(file);
-  std::printf("open the largest level (%zu bytes: read, loader verdict, %s, first 3D frame): median %.2f ms, max %.2f ms\n",
-              encodeLevel(big.level()).size(), "cutscene timeline", percentile(opens, 0.5), percentile(opens, 1.0));
+  std::printf(
+      "open the largest level (%zu bytes: read, loader verdict, %s, first 3D frame): median %.2f ms, max "
+      "%.2f ms\n",
+      encodeLevel(big.level()).size(), "cutscene timeline", percentile(opens, 0.5), percentile(opens, 1.0));
 
   // Edits: paint a cell in sight of the camera, alternating, each answered by a new frame.
   Document d;
@@ -118,14 +139,15 @@ int main(int argc, char** argv) {
   for (int k = 0; k < edits; ++k) {
     const double t0 = nowMs();
     d.paintCells({{5 + 1 * kGridSize, static_cast<uint8_t>(k % 2 ? 2 : 0)}});
-    checkLevel(d.level());   // the editor's Problems panel follows every edit too
+    checkLevel(d.level());  // the editor's Problems panel follows every edit too
     torvapreview::Request r;
     buildRequest(d.level(), startPose(d.level()), r);
     if (!link.render(r)) return std::fprintf(stderr, "%s\n", link.status().c_str()), 1;
     times.push_back(nowMs() - t0);
   }
-  std::printf("edit -> new 3D frame through the preview server, %d edits: median %.2f ms, p99 %.2f ms, max %.2f ms\n", edits,
-              percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
+  std::printf(
+      "edit -> new 3D frame through the preview server, %d edits: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+      edits, percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
   link.stop();
   return 0;
 }

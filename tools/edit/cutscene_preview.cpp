@@ -20,7 +20,7 @@ constexpr size_t kMaxTicks = 0x10000 + 16;
 }  // namespace
 
 std::vector<uint32_t> captionBand(const std::string& text, std::string& warning) {
-  constexpr Color kBackdrop = 0x505860;   // stands for the view behind the band
+  constexpr Color kBackdrop = 0x505860;  // stands for the view behind the band
   enginetools::freshEngine();
   TextRecord rec{};
   std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
@@ -61,8 +61,8 @@ Timeline playScript(const LevelData& level) {
   startCutscene();
   while (cutscene.active != 0 && t.ticks.size() < kMaxTicks) {
     updateCutscene();
-    t.ticks.push_back({playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex,
-                       cutscene.screenFade});
+    t.ticks.push_back(
+        {playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex, cutscene.screenFade});
     if (transitionState != Idle) {
       t.endReason = "a portal is triggered at tick " + std::to_string(t.ticks.size());
       return t;

@@ -14,15 +14,15 @@
 namespace torvaedit {
 
 struct TimelineSample {
-  int32_t posX, posY, angle;   // the camera after the tick
-  int32_t captionIndex;        // -1 = none
-  int32_t fade;                // 0..16
+  int32_t posX, posY, angle;  // the camera after the tick
+  int32_t captionIndex;       // -1 = none
+  int32_t fade;               // 0..16
 };
 
 struct Timeline {
-  std::vector<TimelineSample> ticks;   // ticks[t - 1] is the state after tick t (t = 1..)
-  std::string endReason;               // how the script ended ("End at tick 40", a portal, ...)
-  std::string error;                   // the loader's reason when the level does not load
+  std::vector<TimelineSample> ticks;  // ticks[t - 1] is the state after tick t (t = 1..)
+  std::string endReason;              // how the script ended ("End at tick 40", a portal, ...)
+  std::string error;                  // the loader's reason when the level does not load
   // The 3D view's pose at tick t (1..ticks.size()): the camera with the overlay, the caption's
   // text and the fade.
   ViewPose pose(const LevelData& level, size_t t) const;

@@ -32,27 +32,27 @@ namespace torvaedit {
 
 namespace {
 
-constexpr int32_t kCellUnits = 64;                 // world units per cell
-constexpr float kDefaultCellPixels = 20.0f;        // map zoom at start: 640 pixels for the grid
+constexpr int32_t kCellUnits = 64;           // world units per cell
+constexpr float kDefaultCellPixels = 20.0f;  // map zoom at start: 640 pixels for the grid
 constexpr float kMinCellPixels = 6.0f;
 constexpr float kMaxCellPixels = 64.0f;
-constexpr float kToolColumnWidth = 190.0f;         // the palette and tools on the left
+constexpr float kToolColumnWidth = 190.0f;  // the palette and tools on the left
 constexpr float kMapPaneWidth = 680.0f;
 constexpr int kMaxRecent = 10;
-constexpr int32_t kFreeStep = 6;                   // world units per frame of the free camera
-constexpr int32_t kFreeRunStep = 12;               // with Shift, as the game runs
-constexpr int32_t kFreeTurn = 6;                   // angle units per frame
-constexpr uint32_t kTickMs = 16;                   // the game's frame interval: one cutscene tick
-constexpr int kSpriteSlotFirst = 10;               // the slots the sample pack fills with sprites
+constexpr int32_t kFreeStep = 6;      // world units per frame of the free camera
+constexpr int32_t kFreeRunStep = 12;  // with Shift, as the game runs
+constexpr int32_t kFreeTurn = 6;      // angle units per frame
+constexpr uint32_t kTickMs = 16;      // the game's frame interval: one cutscene tick
+constexpr int kSpriteSlotFirst = 10;  // the slots the sample pack fills with sprites
 constexpr const char* kDefaultPortalLevel = "map.dat";
 
 enum class Tool { Select, Brush, Rect, Line, Entity, Portal, Start };
 enum class CameraMode { Start, Entity, Mouse, Free, Cutscene };
-enum class Pending { None, New, Open, OpenFile, Quit };   // what waits for "discard the changes?"
+enum class Pending { None, New, Open, OpenFile, Quit };  // what waits for "discard the changes?"
 
-const char* const kCellNames[16] = {"empty",  "wall 1", "wall 2", "wall 3",      "wall 4", "closed door",
-                                     "open door", "wall 7", "glass", "wall 9", "portal cell", "wall 11",
-                                     "wall 12", "wall 13", "wall 14", "wall 15"};
+const char* const kCellNames[16] = {"empty",     "wall 1",  "wall 2",  "wall 3", "wall 4",      "closed door",
+                                    "open door", "wall 7",  "glass",   "wall 9", "portal cell", "wall 11",
+                                    "wall 12",   "wall 13", "wall 14", "wall 15"};
 const char* const kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
 
 std::string utf8Of(const char* bytes, size_t n) {
@@ -69,14 +69,15 @@ ImU32 rgb(uint32_t c, int alpha = 255) {
 }
 
 struct Geometry {
-  ImVec2 mapOrigin{0, 0};   // screen position of the grid's top-left corner
+  ImVec2 mapOrigin{0, 0};  // screen position of the grid's top-left corner
   float cellPixels = 0;
   ImVec2 viewOrigin{0, 0};  // screen position of the 3D view's top-left pixel
   int viewZoom = 0;
-  std::string popup;        // the open modal dialog's title ("" = none)
+  std::string popup;  // the open modal dialog's title ("" = none)
   bool operator==(const Geometry& o) const {
     return mapOrigin.x == o.mapOrigin.x && mapOrigin.y == o.mapOrigin.y && cellPixels == o.cellPixels &&
-           viewOrigin.x == o.viewOrigin.x && viewOrigin.y == o.viewOrigin.y && viewZoom == o.viewZoom && popup == o.popup;
+           viewOrigin.x == o.viewOrigin.x && viewOrigin.y == o.viewOrigin.y && viewZoom == o.viewZoom &&
+           popup == o.popup;
   }
 };
 
@@ -88,15 +89,15 @@ struct Editor::State {
   EditorOptions options;
 
   Document doc;
-  std::string path;            // the file the document was read from or saved to ("" = new)
-  std::string packPath;        // the pack in use ("" = the generated textures)
+  std::string path;      // the file the document was read from or saved to ("" = new)
+  std::string packPath;  // the pack in use ("" = the generated textures)
   std::string packError;
   std::vector<std::string> recent;
-  std::string message;         // the last thing said to the user
+  std::string message;  // the last thing said to the user
   bool messageIsError = false;
 
   // textures
-  std::vector<uint32_t> slots;             // 16 x 128 x 128
+  std::vector<uint32_t> slots;  // 16 x 128 x 128
   std::vector<uint32_t> portalTexels;
   SDL_Texture* slotTextures[16] = {};
   SDL_Texture* portalTextureHandle = nullptr;
@@ -108,13 +109,13 @@ struct Editor::State {
   uint8_t paint = 1;
   uint32_t entitySprite = 13;
   float cellPixels = kDefaultCellPixels;
-  ImVec2 pan{10, 10};          // the grid's top-left corner inside the map pane
+  ImVec2 pan{10, 10};  // the grid's top-left corner inside the map pane
   RecordRef selected{RecordKind::Header, 0};
   int hoverCell = -1;
   ImVec2 hoverWorld{0, 0};
-  bool dragging = false;       // a gesture of the left button is under way
-  int dragAnchor = -1;         // the cell where a rectangle or line began
-  ImVec2 dragGrab{0, 0};       // entity drag: the offset from the entity's position
+  bool dragging = false;  // a gesture of the left button is under way
+  int dragAnchor = -1;    // the cell where a rectangle or line began
+  ImVec2 dragGrab{0, 0};  // entity drag: the offset from the entity's position
 
   // 3D view
   PreviewLink link;
@@ -123,8 +124,8 @@ struct Editor::State {
   ViewPose freePose;
   int viewZoom = 2;
   bool viewHovered = false;
-  std::string viewNote;        // why the view shows no new frame
-  std::string lastSent;        // the last request's bytes: the next differs => send
+  std::string viewNote;  // why the view shows no new frame
+  std::string lastSent;  // the last request's bytes: the next differs => send
   uint64_t textureGeneration = 1, sentTextureGeneration = 0;
 
   // problems and cutscene
@@ -146,14 +147,14 @@ struct Editor::State {
 
   // dialogs
   Pending pending = Pending::None;
-  std::string pendingFile;     // the recent file Pending::OpenFile opens
+  std::string pendingFile;  // the recent file Pending::OpenFile opens
   bool openDialog = false, saveAsDialog = false, discardDialog = false, rejectDialog = false;
   bool packDialog = false;
   char pathInput[1024] = {};
-  std::string saveTarget;      // the save waiting for "save a rejected level?"
+  std::string saveTarget;  // the save waiting for "save a rejected level?"
   bool showHelp = false;
   bool quit = false;
-  std::map<std::string, std::string> refusals;   // field label -> why its last value was refused
+  std::map<std::string, std::string> refusals;  // field label -> why its last value was refused
   Geometry lastGeometry;
   Geometry geometry;
 
@@ -166,7 +167,9 @@ struct Editor::State {
     message = m;
     messageIsError = error;
   }
-  std::string recentFile() const { return options.configDir.empty() ? "" : options.configDir + "/recent.txt"; }
+  std::string recentFile() const {
+    return options.configDir.empty() ? "" : options.configDir + "/recent.txt";
+  }
   void loadRecent();
   void rememberRecent(const std::string& file);
   void loadTextures();
@@ -244,13 +247,14 @@ void Editor::State::rememberRecent(const std::string& file) {
   fs::create_directories(options.configDir, ec);
   std::string text;
   for (const std::string& r : recent) text += r + "\n";
-  toolio::writeFileAtomic(recentFile(), text);   // a list that cannot be kept is no error
+  toolio::writeFileAtomic(recentFile(), text);  // a list that cannot be kept is no error
 }
 
 void Editor::State::makeSlotTextures() {
   auto upload = [this](SDL_Texture*& tex, const uint32_t* texels) {
     if (tex == nullptr) {
-      tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextureSize, kTextureSize);
+      tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kTextureSize,
+                              kTextureSize);
       SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     }
     std::vector<uint32_t> argb(kTexels);
@@ -281,7 +285,7 @@ void Editor::State::openLevel(const std::string& file) {
   LevelData level;
   std::string error;
   if (!readLevel(file, level, error)) {
-    say(error, true);   // the level in hand stays as it was
+    say(error, true);  // the level in hand stays as it was
     return;
   }
   doc = Document(std::move(level));
@@ -525,7 +529,8 @@ void Editor::State::deleteSelection() {
 bool Editor::State::intField(const char* label, Field f, int index) {
   const FieldInfo info = fieldInfo(f);
   int64_t value = doc.field(f, index);
-  const std::string key = std::string(label) + "#" + std::to_string(static_cast<int>(f)) + "/" + std::to_string(index);
+  const std::string key =
+      std::string(label) + "#" + std::to_string(static_cast<int>(f)) + "/" + std::to_string(index);
   ImGui::SetNextItemWidth(140);
   bool changed = false;
   int64_t step = 1;
@@ -534,7 +539,8 @@ bool Editor::State::intField(const char* label, Field f, int index) {
     changed = true;
   }
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip("%s: %lld..%lld", info.name, static_cast<long long>(info.min), static_cast<long long>(info.max));
+    ImGui::SetTooltip("%s: %lld..%lld", info.name, static_cast<long long>(info.min),
+                      static_cast<long long>(info.max));
   }
   auto it = refusals.find(key);
   if (it != refusals.end()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", it->second.c_str());
@@ -557,8 +563,10 @@ void Editor::State::menuBar() {
       ImGui::EndMenu();
     }
     if (ImGui::MenuItem("Save", "Ctrl+S")) {
-      if (path.empty()) saveAsDialog = true;
-      else save(path, false);
+      if (path.empty())
+        saveAsDialog = true;
+      else
+        save(path, false);
     }
     if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) {
       saveAsDialog = true;
@@ -589,13 +597,15 @@ void Editor::State::menuBar() {
   }
   if (ImGui::BeginMenu("View")) {
     if (ImGui::MenuItem("Camera: start", "F2", camera == CameraMode::Start)) camera = CameraMode::Start;
-    if (ImGui::MenuItem("Camera: selected entity", "F3", camera == CameraMode::Entity)) camera = CameraMode::Entity;
+    if (ImGui::MenuItem("Camera: selected entity", "F3", camera == CameraMode::Entity))
+      camera = CameraMode::Entity;
     if (ImGui::MenuItem("Camera: mouse", "F4", camera == CameraMode::Mouse)) camera = CameraMode::Mouse;
     if (ImGui::MenuItem("Camera: free", nullptr, camera == CameraMode::Free)) {
       freePose = currentPose();
       camera = CameraMode::Free;
     }
-    if (ImGui::MenuItem("Camera: cutscene", nullptr, camera == CameraMode::Cutscene)) camera = CameraMode::Cutscene;
+    if (ImGui::MenuItem("Camera: cutscene", nullptr, camera == CameraMode::Cutscene))
+      camera = CameraMode::Cutscene;
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Help")) {
@@ -608,13 +618,15 @@ void Editor::State::menuBar() {
 void Editor::State::toolColumn(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("Tools", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+  ImGui::Begin("Tools", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
   struct ToolButton {
     Tool tool;
     const char* name;
   };
-  const ToolButton tools[] = {{Tool::Select, "Select (V)"}, {Tool::Brush, "Brush (B)"}, {Tool::Rect, "Rectangle (R)"},
-                              {Tool::Line, "Line (L)"},     {Tool::Entity, "Entity (E)"}, {Tool::Portal, "Portal (P)"},
+  const ToolButton tools[] = {{Tool::Select, "Select (V)"},  {Tool::Brush, "Brush (B)"},
+                              {Tool::Rect, "Rectangle (R)"}, {Tool::Line, "Line (L)"},
+                              {Tool::Entity, "Entity (E)"},  {Tool::Portal, "Portal (P)"},
                               {Tool::Start, "Start (T)"}};
   for (const ToolButton& t : tools) {
     if (ImGui::RadioButton(t.name, tool == t.tool)) tool = t.tool;
@@ -631,9 +643,10 @@ void Editor::State::toolColumn(const ImVec2& pos, const ImVec2& size) {
       clicked = ImGui::ImageButton(reinterpret_cast<ImTextureID>(tex), ImVec2(28, 28));
     } else {
       const uint32_t floor = doc.level().header.floorColor;
-      ImGui::PushStyleColor(ImGuiCol_Button, on ? ImVec4(0.9f, 0.7f, 0.1f, 1)
-                                                : ImVec4(((floor >> 16) & 255) / 255.f, ((floor >> 8) & 255) / 255.f,
-                                                         (floor & 255) / 255.f, 1));
+      ImGui::PushStyleColor(
+          ImGuiCol_Button,
+          on ? ImVec4(0.9f, 0.7f, 0.1f, 1)
+             : ImVec4(((floor >> 16) & 255) / 255.f, ((floor >> 8) & 255) / 255.f, (floor & 255) / 255.f, 1));
       clicked = ImGui::Button(v == DoorOpen ? "d" : ".", ImVec2(34, 34));
       ImGui::PopStyleColor();
     }
@@ -650,7 +663,8 @@ void Editor::State::toolColumn(const ImVec2& pos, const ImVec2& size) {
   ImGui::Text("Entity sprite: %u", entitySprite);
   for (uint32_t s = kSpriteSlotFirst; s < 16; ++s) {
     ImGui::PushID(100 + static_cast<int>(s));
-    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(slotTextures[s]), ImVec2(22, 22), ImVec2(0, 0), ImVec2(1, 1), 2,
+    if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(slotTextures[s]), ImVec2(22, 22), ImVec2(0, 0),
+                           ImVec2(1, 1), 2,
                            entitySprite == s ? ImVec4(0.9f, 0.7f, 0.1f, 1) : ImVec4(0, 0, 0, 0))) {
       entitySprite = s;
       tool = Tool::Entity;
@@ -667,13 +681,15 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::Begin("Map", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::Begin("Map", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar();
   const ImVec2 area = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ImGui::InvisibleButton("map", ImVec2(avail.x, avail.y - 22),
-                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight | ImGuiButtonFlags_MouseButtonMiddle);
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                             ImGuiButtonFlags_MouseButtonMiddle);
   const bool hovered = ImGui::IsItemHovered();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 areaEnd(area.x + avail.x, area.y + avail.y - 22);
@@ -688,7 +704,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
   // Zoom about the pointer; pan with the middle button or Space and the left button.
   if (hovered && io.MouseWheel != 0) {
     const float old = cellPixels;
-    cellPixels = std::clamp(std::round(cellPixels * (io.MouseWheel > 0 ? 1.25f : 0.8f)), kMinCellPixels, kMaxCellPixels);
+    cellPixels = std::clamp(std::round(cellPixels * (io.MouseWheel > 0 ? 1.25f : 0.8f)), kMinCellPixels,
+                            kMaxCellPixels);
     const float k = cellPixels / old;
     pan.x = io.MousePos.x - area.x - (io.MousePos.x - origin.x) * k;
     pan.y = io.MousePos.y - area.y - (io.MousePos.y - origin.y) * k;
@@ -708,13 +725,14 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
       const ImVec2 a = cellScreen(x, y, origin), b = cellScreen(x + 1, y + 1, origin);
       SDL_Texture* tex = v <= 15 ? cellTexture(v) : nullptr;
       if (v > 15) {
-        dl->AddRectFilled(a, b, IM_COL32(255, 0, 0, 255));   // a value the loader refuses
+        dl->AddRectFilled(a, b, IM_COL32(255, 0, 0, 255));  // a value the loader refuses
       } else if (tex != nullptr) {
         dl->AddImage(reinterpret_cast<ImTextureID>(tex), a, b);
         if (v == DoorClosed) dl->AddText(ImVec2(a.x + 2, a.y), IM_COL32(255, 255, 255, 255), "D");
       } else {
         dl->AddRectFilled(a, b, rgb(floorColor));
-        if (v == DoorOpen) dl->AddRect(ImVec2(a.x + 2, a.y + 2), ImVec2(b.x - 2, b.y - 2), IM_COL32(200, 160, 90, 255));
+        if (v == DoorOpen)
+          dl->AddRect(ImVec2(a.x + 2, a.y + 2), ImVec2(b.x - 2, b.y - 2), IM_COL32(200, 160, 90, 255));
       }
     }
   }
@@ -730,15 +748,16 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     const Portal& p = l.portals[i];
     const ImVec2 a = cellScreen(p.cellX, p.cellY, origin), b = cellScreen(p.cellX + 1, p.cellY + 1, origin);
     const bool sel = selected.kind == RecordKind::Portal && selected.index == static_cast<int>(i);
-    dl->AddRect(a, b, sel ? IM_COL32(255, 255, 255, 255) : IM_COL32(255, 60, 255, 255), 0, 0, sel ? 3.0f : 2.0f);
+    dl->AddRect(a, b, sel ? IM_COL32(255, 255, 255, 255) : IM_COL32(255, 60, 255, 255), 0, 0,
+                sel ? 3.0f : 2.0f);
     const ImVec2 c((a.x + b.x) / 2, (a.y + b.y) / 2);
     const float ang = static_cast<float>(p.destAngle & 511) * 3.14159265f / 256.0f;
     const ImVec2 tip(c.x + std::cos(ang) * cellPixels * 0.9f, c.y + std::sin(ang) * cellPixels * 0.9f);
     dl->AddLine(c, tip, IM_COL32(255, 60, 255, 255), 2);
     dl->AddCircleFilled(tip, 3, IM_COL32(255, 60, 255, 255));
     if (cellPixels >= 14) {
-      const std::string label = std::to_string(i) + " > " + utf8Of(p.levelName, 32) + " (" + std::to_string(p.destX) + ", " +
-                                std::to_string(p.destY) + ")";
+      const std::string label = std::to_string(i) + " > " + utf8Of(p.levelName, 32) + " (" +
+                                std::to_string(p.destX) + ", " + std::to_string(p.destY) + ")";
       dl->AddText(ImVec2(b.x + 2, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
     }
   }
@@ -751,7 +770,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     const float scale = e.scale == 0 ? 1.0f : std::clamp(static_cast<float>(e.scale) / 65536.0f, 0.25f, 3.0f);
     const float half = cellPixels * 0.5f * scale;
     if (e.sprite != 0 && e.sprite < 16) {
-      dl->AddImage(reinterpret_cast<ImTextureID>(slotTextures[e.sprite]), ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half));
+      dl->AddImage(reinterpret_cast<ImTextureID>(slotTextures[e.sprite]), ImVec2(c.x - half, c.y - half),
+                   ImVec2(c.x + half, c.y + half));
     } else {
       dl->AddCircle(c, half * 0.6f, IM_COL32(160, 160, 160, 255));
     }
@@ -777,18 +797,21 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     const ImVec2 c = worldScreen(static_cast<float>(p.x), static_cast<float>(p.y), origin);
     const float ang = static_cast<float>(p.angle & 511) * 3.14159265f / 256.0f;
     dl->AddCircle(c, 5, IM_COL32(0, 255, 120, 255), 0, 2);
-    dl->AddLine(c, ImVec2(c.x + std::cos(ang) * cellPixels, c.y + std::sin(ang) * cellPixels), IM_COL32(0, 255, 120, 255), 2);
+    dl->AddLine(c, ImVec2(c.x + std::cos(ang) * cellPixels, c.y + std::sin(ang) * cellPixels),
+                IM_COL32(0, 255, 120, 255), 2);
   }
   if (selected.kind == RecordKind::Cell && selected.index >= 0) {
     const int x = selected.index % kGridSize, y = selected.index / kGridSize;
-    dl->AddRect(cellScreen(x, y, origin), cellScreen(x + 1, y + 1, origin), IM_COL32(255, 255, 255, 255), 0, 0, 2);
+    dl->AddRect(cellScreen(x, y, origin), cellScreen(x + 1, y + 1, origin), IM_COL32(255, 255, 255, 255), 0,
+                0, 2);
   }
 
   // The pointer: which cell, which world position.
   hoverCell = -1;
   const float wx = (io.MousePos.x - origin.x) / cellPixels * kCellUnits;
   const float wy = (io.MousePos.y - origin.y) / cellPixels * kCellUnits;
-  const int cx = static_cast<int>(std::floor(wx / kCellUnits)), cy = static_cast<int>(std::floor(wy / kCellUnits));
+  const int cx = static_cast<int>(std::floor(wx / kCellUnits)),
+            cy = static_cast<int>(std::floor(wy / kCellUnits));
   const bool onGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
   if (hovered && onGrid) {
     hoverCell = cx + cy * kGridSize;
@@ -818,8 +841,14 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
       out.push_back(x0 + y0 * kGridSize);
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
-      if (e2 >= dy) { err += dy; x0 += sx; }
-      if (e2 <= dx) { err += dx; y0 += sy; }
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
     }
     return out;
   };
@@ -827,7 +856,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     std::vector<int> out;
     const int x0 = std::min(a % kGridSize, b % kGridSize), x1 = std::max(a % kGridSize, b % kGridSize);
     const int y0 = std::min(a / kGridSize, b / kGridSize), y1 = std::max(a / kGridSize, b / kGridSize);
-    for (int y = y0; y <= y1; ++y) for (int x = x0; x <= x1; ++x) out.push_back(x + y * kGridSize);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) out.push_back(x + y * kGridSize);
     return out;
   };
   auto paintList = [this](const std::vector<int>& cells) {
@@ -836,7 +866,7 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     applyEdit(doc.paintCells(p));
   };
 
-  const bool free = io.KeyShift;   // entity drags: Shift places freely instead of at cell centres
+  const bool free = io.KeyShift;  // entity drags: Shift places freely instead of at cell centres
   if (hovered && !spaceHeld && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && onGrid) {
     dragging = true;
     dragAnchor = hoverCell;
@@ -862,7 +892,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
         const int32_t ey = free ? static_cast<int32_t>(wy) : cy * kCellUnits + kCellUnits / 2;
         const std::string why = doc.addEntity(Entity{ex, ey, entitySprite, 0, 0, 0});
         applyEdit(why);
-        if (why.empty()) selectRecord({RecordKind::Entity, static_cast<int>(doc.level().entities.size()) - 1});
+        if (why.empty())
+          selectRecord({RecordKind::Entity, static_cast<int>(doc.level().entities.size()) - 1});
         break;
       }
       case Tool::Portal: {
@@ -892,7 +923,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
   if (dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !spaceHeld) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
     if (tool == Tool::Brush && cell >= 0 && hovered) paintList({cell});
-    if (tool == Tool::Select && selected.kind == RecordKind::Entity && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
+    if (tool == Tool::Select && selected.kind == RecordKind::Entity &&
+        ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
       float nx = wx + dragGrab.x, ny = wy + dragGrab.y;
       if (!free) {
         nx = std::floor(nx / kCellUnits) * kCellUnits + kCellUnits / 2;
@@ -914,10 +946,12 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
       applyEdit(doc.setStart(l.header.startX, l.header.startY, heading));
     }
     if ((tool == Tool::Rect || tool == Tool::Line) && cell >= 0 && dragAnchor >= 0) {
-      const std::vector<int> cells = tool == Tool::Rect ? cellsOfRect(dragAnchor, cell) : cellsOfLine(dragAnchor, cell);
+      const std::vector<int> cells =
+          tool == Tool::Rect ? cellsOfRect(dragAnchor, cell) : cellsOfLine(dragAnchor, cell);
       for (int c : cells) {
-        dl->AddRect(cellScreen(c % kGridSize, c / kGridSize, origin), cellScreen(c % kGridSize + 1, c / kGridSize + 1, origin),
-                    IM_COL32(255, 200, 0, 255), 0, 0, 2);
+        dl->AddRect(cellScreen(c % kGridSize, c / kGridSize, origin),
+                    cellScreen(c % kGridSize + 1, c / kGridSize + 1, origin), IM_COL32(255, 200, 0, 255), 0,
+                    0, 2);
       }
     }
   }
@@ -934,7 +968,8 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
   if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) && onGrid) ImGui::OpenPopup("cell menu");
   if (ImGui::BeginPopup("cell menu")) {
     if (ImGui::MenuItem("Play from here")) play(true);
-    if (ImGui::MenuItem("Start here") && hoverCell >= 0) applyEdit(doc.setStart(hoverCell % 32, hoverCell / 32, l.header.startAngle));
+    if (ImGui::MenuItem("Start here") && hoverCell >= 0)
+      applyEdit(doc.setStart(hoverCell % 32, hoverCell / 32, l.header.startAngle));
     ImGui::EndPopup();
   }
   dl->PopClipRect();
@@ -945,11 +980,14 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     const int x = hoverCell % kGridSize, y = hoverCell / kGridSize;
     std::string what = kCellNames[l.grid[hoverCell] & 15];
     const int e = entityAt(hoverWorld.x, hoverWorld.y);
-    if (e >= 0) what += ", entity " + std::to_string(e) + " (sprite " + std::to_string(l.entities[static_cast<size_t>(e)].sprite) + ")";
+    if (e >= 0)
+      what += ", entity " + std::to_string(e) + " (sprite " +
+              std::to_string(l.entities[static_cast<size_t>(e)].sprite) + ")";
     if (portalAt(hoverCell) >= 0) what += ", portal " + std::to_string(portalAt(hoverCell));
     if (hoverCell == l.header.startX + l.header.startY * kGridSize) what += ", the start";
-    ImGui::Text("cell (%d, %d)  world (%d, %d) .. (%d, %d)  pointer (%d, %d)  %s", x, y, x * 64, y * 64, x * 64 + 63, y * 64 + 63,
-                static_cast<int>(hoverWorld.x), static_cast<int>(hoverWorld.y), what.c_str());
+    ImGui::Text("cell (%d, %d)  world (%d, %d) .. (%d, %d)  pointer (%d, %d)  %s", x, y, x * 64, y * 64,
+                x * 64 + 63, y * 64 + 63, static_cast<int>(hoverWorld.x), static_cast<int>(hoverWorld.y),
+                what.c_str());
   } else {
     ImGui::TextDisabled("wheel: zoom   middle drag or Space + drag: pan   F1: shortcuts");
   }
@@ -959,8 +997,9 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
 void Editor::State::viewPane(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("3D view", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                       ImGuiWindowFlags_NoScrollbar);
+  ImGui::Begin("3D view", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoScrollbar);
   const char* modes[] = {"start", "selected entity", "mouse", "free (W A S D, arrows)", "cutscene"};
   int mode = static_cast<int>(camera);
   ImGui::SetNextItemWidth(170);
@@ -979,7 +1018,8 @@ void Editor::State::viewPane(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetCursorScreenPos(corner);
   geometry.viewOrigin = corner;
   geometry.viewZoom = viewZoom;
-  const ImVec2 frameSize(static_cast<float>(kFrameWidth * viewZoom), static_cast<float>(kFrameHeight * viewZoom));
+  const ImVec2 frameSize(static_cast<float>(kFrameWidth * viewZoom),
+                         static_cast<float>(kFrameHeight * viewZoom));
   if (link.running() || link.frames() > 0) {
     ImGui::Image(reinterpret_cast<ImTextureID>(viewTexture), frameSize);
   } else {
@@ -989,10 +1029,10 @@ void Editor::State::viewPane(const ImVec2& pos, const ImVec2& size) {
   if (!viewNote.empty() || !link.running()) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const std::string note = !viewNote.empty() ? viewNote : link.status();
-    dl->AddRectFilled(ImVec2(corner.x, corner.y + frameSize.y - 40), ImVec2(corner.x + frameSize.x, corner.y + frameSize.y),
-                      IM_COL32(60, 0, 0, 220));
-    dl->AddText(nullptr, 0, ImVec2(corner.x + 6, corner.y + frameSize.y - 34), IM_COL32(255, 220, 220, 255), note.c_str(),
-                nullptr, frameSize.x - 12);
+    dl->AddRectFilled(ImVec2(corner.x, corner.y + frameSize.y - 40),
+                      ImVec2(corner.x + frameSize.x, corner.y + frameSize.y), IM_COL32(60, 0, 0, 220));
+    dl->AddText(nullptr, 0, ImVec2(corner.x + 6, corner.y + frameSize.y - 34), IM_COL32(255, 220, 220, 255),
+                note.c_str(), nullptr, frameSize.x - 12);
   }
   const ViewPose p = currentPose();
   ImGui::Text("camera (%d, %d) heading %d%s", p.x, p.y, p.angle & 511, p.overlay ? "  [cutscene look]" : "");
@@ -1006,12 +1046,13 @@ void Editor::State::propertiesPanel() {
     intField("start x", Field::StartX, 0);
     intField("start y", Field::StartY, 0);
     intField("start heading", Field::StartAngle, 0);
-    float ceil[3] = {((l.header.ceilingColor >> 16) & 255) / 255.f, ((l.header.ceilingColor >> 8) & 255) / 255.f,
-                     (l.header.ceilingColor & 255) / 255.f};
+    float ceil[3] = {((l.header.ceilingColor >> 16) & 255) / 255.f,
+                     ((l.header.ceilingColor >> 8) & 255) / 255.f, (l.header.ceilingColor & 255) / 255.f};
     float floor[3] = {((l.header.floorColor >> 16) & 255) / 255.f, ((l.header.floorColor >> 8) & 255) / 255.f,
                       (l.header.floorColor & 255) / 255.f};
     auto pack = [](const float c[3]) {
-      return (static_cast<uint32_t>(std::lround(c[0] * 255)) << 16) | (static_cast<uint32_t>(std::lround(c[1] * 255)) << 8) |
+      return (static_cast<uint32_t>(std::lround(c[0] * 255)) << 16) |
+             (static_cast<uint32_t>(std::lround(c[1] * 255)) << 8) |
              static_cast<uint32_t>(std::lround(c[2] * 255));
     };
     // A colour drag is one step; the header keeps the top byte a file may carry until the colour changes.
@@ -1021,12 +1062,16 @@ void Editor::State::propertiesPanel() {
     const bool c2 = ImGui::ColorEdit3("floor", floor, ImGuiColorEditFlags_DisplayHex);
     if (ImGui::IsItemActivated()) doc.beginGesture();
     if (ImGui::IsItemDeactivated()) doc.endGesture();
-    if (c1 || c2) applyEdit(doc.setColors(c1 ? pack(ceil) : l.header.ceilingColor, c2 ? pack(floor) : l.header.floorColor));
+    if (c1 || c2)
+      applyEdit(
+          doc.setColors(c1 ? pack(ceil) : l.header.ceilingColor, c2 ? pack(floor) : l.header.floorColor));
     bool autostart = (l.header.flags & 1) != 0;
-    if (ImGui::Checkbox("autostart the cutscene", &autostart)) applyEdit(doc.setField(Field::Autostart, 0, autostart ? 1 : 0), "autostart");
-    if (refusals.count("autostart")) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["autostart"].c_str());
-    ImGui::Text("%zu entities, %zu portals, %zu events, %zu texts", l.entities.size(), l.portals.size(), l.events.size(),
-                l.texts.size());
+    if (ImGui::Checkbox("autostart the cutscene", &autostart))
+      applyEdit(doc.setField(Field::Autostart, 0, autostart ? 1 : 0), "autostart");
+    if (refusals.count("autostart"))
+      ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["autostart"].c_str());
+    ImGui::Text("%zu entities, %zu portals, %zu events, %zu texts", l.entities.size(), l.portals.size(),
+                l.events.size(), l.texts.size());
   }
   if (selected.kind == RecordKind::Entity && selected.index < static_cast<int>(l.entities.size())) {
     const int i = selected.index;
@@ -1038,8 +1083,10 @@ void Editor::State::propertiesPanel() {
     intField("sprite", Field::EntitySprite, i);
     for (uint32_t s = 1; s < 16; ++s) {
       ImGui::PushID(200 + static_cast<int>(s));
-      if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(slotTextures[s]), ImVec2(18, 18), ImVec2(0, 0), ImVec2(1, 1), 1,
-                             l.entities[static_cast<size_t>(i)].sprite == s ? ImVec4(0.9f, 0.7f, 0.1f, 1) : ImVec4(0, 0, 0, 0))) {
+      if (ImGui::ImageButton(reinterpret_cast<ImTextureID>(slotTextures[s]), ImVec2(18, 18), ImVec2(0, 0),
+                             ImVec2(1, 1), 1,
+                             l.entities[static_cast<size_t>(i)].sprite == s ? ImVec4(0.9f, 0.7f, 0.1f, 1)
+                                                                            : ImVec4(0, 0, 0, 0))) {
         applyEdit(doc.setField(Field::EntitySprite, i, s));
       }
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("slot %u", s);
@@ -1076,12 +1123,14 @@ void Editor::State::propertiesPanel() {
     if (ImGui::IsItemDeactivatedAfterEdit()) {
       std::string bytes, bad;
       if (!toolio::utf8ToCp1251(name, bytes, bad)) {
-        applyEdit("portal " + std::to_string(i) + ": the character '" + bad + "' has no Windows-1251 byte", "portal level");
+        applyEdit("portal " + std::to_string(i) + ": the character '" + bad + "' has no Windows-1251 byte",
+                  "portal level");
       } else {
         applyEdit(doc.setPortalLevel(i, bytes), "portal level");
       }
     }
-    if (refusals.count("portal level")) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["portal level"].c_str());
+    if (refusals.count("portal level"))
+      ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["portal level"].c_str());
     intField("destination x", Field::PortalDestX, i);
     intField("destination y", Field::PortalDestY, i);
     intField("destination heading", Field::PortalDestAngle, i);
@@ -1091,11 +1140,13 @@ void Editor::State::propertiesPanel() {
   } else if (selected.kind == RecordKind::Start) {
     ImGui::Separator();
     ImGui::TextUnformatted("Start");
-    ImGui::TextWrapped("The start: drag its handle with the Select tool, or set x, y and heading under Level.");
+    ImGui::TextWrapped(
+        "The start: drag its handle with the Select tool, or set x, y and heading under Level.");
   } else if (selected.kind == RecordKind::Cell && selected.index >= 0 && selected.index < kGridCells) {
     ImGui::Separator();
     ImGui::TextUnformatted("Cell");
-    ImGui::Text("cell (%d, %d): %s", selected.index % 32, selected.index / 32, kCellNames[l.grid[selected.index] & 15]);
+    ImGui::Text("cell (%d, %d): %s", selected.index % 32, selected.index / 32,
+                kCellNames[l.grid[selected.index] & 15]);
   }
 }
 
@@ -1126,7 +1177,7 @@ void Editor::State::scriptPanel() {
     return;
   }
   ImGui::Separator();
-    ImGui::TextUnformatted("Texts");
+  ImGui::TextUnformatted("Texts");
   if (ImGui::Button("Add text")) {
     applyEdit(doc.addText("TEXT"));
     selectedText = static_cast<int>(doc.level().texts.size()) - 1;
@@ -1139,14 +1190,16 @@ void Editor::State::scriptPanel() {
   for (size_t i = 0; i < l.texts.size(); ++i) {
     std::string label = "text " + std::to_string(i) + ": " + utf8Of(l.texts[i].text, 96);
     std::replace(label.begin(), label.end(), '\n', '|');
-    if (ImGui::Selectable(label.c_str(), selectedText == static_cast<int>(i))) selectedText = static_cast<int>(i);
+    if (ImGui::Selectable(label.c_str(), selectedText == static_cast<int>(i)))
+      selectedText = static_cast<int>(i);
   }
   if (selectedText >= 0 && selectedText < static_cast<int>(l.texts.size())) {
     static char buf[512];
     static int bufFor = -1;
     static uint64_t bufRev = UINT64_MAX;
     if (bufFor != selectedText || (bufRev != doc.revision() && !ImGui::IsAnyItemActive())) {
-      std::snprintf(buf, sizeof buf, "%s", utf8Of(l.texts[static_cast<size_t>(selectedText)].text, 96).c_str());
+      std::snprintf(buf, sizeof buf, "%s",
+                    utf8Of(l.texts[static_cast<size_t>(selectedText)].text, 96).c_str());
       bufFor = selectedText;
       bufRev = doc.revision();
     }
@@ -1154,50 +1207,56 @@ void Editor::State::scriptPanel() {
     std::string bytes, bad;
     const bool encodable = toolio::utf8ToCp1251(buf, bytes, bad);
     if (!encodable) {
-      ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "the character '%s' has no Windows-1251 byte", bad.c_str());
+      ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "the character '%s' has no Windows-1251 byte",
+                         bad.c_str());
     } else if (bytes.size() > 95) {
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%zu bytes; a text holds at most 95", bytes.size());
     }
-    if (ImGui::IsItemDeactivatedAfterEdit() || (ImGui::IsItemActive() && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) && ImGui::GetIO().KeyCtrl)) {
+    if (ImGui::IsItemDeactivatedAfterEdit() ||
+        (ImGui::IsItemActive() && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) && ImGui::GetIO().KeyCtrl)) {
       if (encodable) applyEdit(doc.setText(selectedText, bytes), "text");
     }
-    if (refusals.count("text")) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["text"].c_str());
+    if (refusals.count("text"))
+      ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["text"].c_str());
     // The caption as the game draws it, in the engine's font.
     if (captionFor != selectedText || captionRevision != doc.revision()) {
-      std::vector<uint32_t> band = captionBand(std::string(l.texts[static_cast<size_t>(selectedText)].text,
-                                                           strnlen(l.texts[static_cast<size_t>(selectedText)].text, 96)),
-                                               captionWarning);
+      std::vector<uint32_t> band =
+          captionBand(std::string(l.texts[static_cast<size_t>(selectedText)].text,
+                                  strnlen(l.texts[static_cast<size_t>(selectedText)].text, 96)),
+                      captionWarning);
       for (uint32_t& p : band) p |= 0xFF000000u;
       SDL_UpdateTexture(captionTexture, nullptr, band.data(), kFrameWidth * 4);
       captionFor = selectedText;
       captionRevision = doc.revision();
-      checkedRevision = UINT64_MAX;   // the caption drawing used the engine's records
+      checkedRevision = UINT64_MAX;  // the caption drawing used the engine's records
     }
-    ImGui::Image(reinterpret_cast<ImTextureID>(captionTexture), ImVec2(kFrameWidth * 2, kCaptionBandRows * 2));
+    ImGui::Image(reinterpret_cast<ImTextureID>(captionTexture),
+                 ImVec2(kFrameWidth * 2, kCaptionBandRows * 2));
     if (!captionWarning.empty()) ImGui::TextColored(ImVec4(1, 0.85f, 0.4f, 1), "%s", captionWarning.c_str());
   }
 
   ImGui::Separator();
-    ImGui::TextUnformatted("Events");
+  ImGui::TextUnformatted("Events");
   const int sel = selected.kind == RecordKind::Event ? selected.index : -1;
   if (ImGui::Button("Add event")) {
-    const int at = sel >= 0 ? sel + 1 : static_cast<int>(l.events.size());
-    ScriptEvent e{};
-    e.tick = at > 0 && at <= static_cast<int>(l.events.size()) ? l.events[static_cast<size_t>(at - 1)].tick : 0;
-    e.opcode = Wait;
-    if (at == static_cast<int>(l.events.size()) && at > 0 && l.events.back().opcode == End) {
-      // A new event goes before the closing End.
-      applyEdit(doc.addEvent(at - 1, e));
-      selected = {RecordKind::Event, at - 1};
-    } else {
-      if (l.events.empty()) {
-        ScriptEvent end{};
-        end.opcode = End;
-        applyEdit(doc.addEvent(0, end));
-      }
-      applyEdit(doc.addEvent(std::min(at, static_cast<int>(doc.level().events.size()) - (l.events.empty() ? 1 : 0)), e));
-      selected = {RecordKind::Event, std::max(0, at)};
+    // A new Wait goes after the selected event, or at the end; a closing End stays last, and an
+    // empty script gets its End first (one step with the Wait).
+    doc.beginGesture();
+    if (l.events.empty()) {
+      ScriptEvent end{};
+      end.opcode = End;
+      applyEdit(doc.addEvent(0, end));
     }
+    const std::vector<ScriptEvent>& ev = doc.level().events;
+    const int n = static_cast<int>(ev.size());
+    int at = sel >= 0 && sel < n ? sel + 1 : n;
+    if (at == n && n > 0 && ev.back().opcode == End) at = n - 1;
+    ScriptEvent e{};
+    e.opcode = Wait;
+    e.tick = at > 0 ? ev[static_cast<size_t>(at - 1)].tick : 0;
+    applyEdit(doc.addEvent(at, e));
+    doc.endGesture();
+    selected = {RecordKind::Event, at};
   }
   ImGui::SameLine();
   if (ImGui::Button("Delete event") && sel >= 0) deleteSelection();
@@ -1211,6 +1270,21 @@ void Editor::State::scriptPanel() {
     applyEdit(doc.moveEvent(sel, sel + 1));
     selected.index = sel + 1;
   }
+  // What an event's record index names, shown beside the number.
+  auto namedRecord = [this](uint32_t index, bool portal) {
+    const LevelData& lv = doc.level();
+    if (portal && index < lv.portals.size()) {
+      ImGui::TextDisabled("  portal %u: to %s", index, utf8Of(lv.portals[index].levelName, 32).c_str());
+    } else if (!portal && index < lv.texts.size()) {
+      std::string t = utf8Of(lv.texts[index].text, 96);
+      std::replace(t.begin(), t.end(), '\n', '|');
+      ImGui::TextDisabled("  text %u: %s", index, t.c_str());
+    } else if (!portal && index == 0xFFFFFFFFu) {
+      ImGui::TextDisabled("  stop the sound");
+    } else {
+      ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  no such %s", portal ? "portal" : "text");
+    }
+  };
   for (size_t i = 0; i < doc.level().events.size(); ++i) {
     const ScriptEvent& e = doc.level().events[i];
     const int idx = static_cast<int>(i);
@@ -1240,10 +1314,12 @@ void Editor::State::scriptPanel() {
           break;
         case ShowCaption:
           intField("text", Field::EventParam0, idx);
+          namedRecord(e.param0, false);
           intField("duration (0 = until hidden)", Field::EventParam1, idx);
           break;
         case PlaySound: {
           intField("sound text (-1 = stop: 4294967295)", Field::EventParam0, idx);
+          namedRecord(e.param0, false);
           bool loop = e.flag != 0;
           if (ImGui::Checkbox("loop", &loop)) applyEdit(doc.setField(Field::EventFlag, idx, loop ? 1 : 0));
           break;
@@ -1252,7 +1328,10 @@ void Editor::State::scriptPanel() {
           intField("fade level", Field::EventParam0, idx);
           intField("duration", Field::EventParam1, idx);
           break;
-        case TriggerPortal: intField("portal", Field::EventParam0, idx); break;
+        case TriggerPortal:
+          intField("portal", Field::EventParam0, idx);
+          namedRecord(e.param0, true);
+          break;
         default: break;
       }
       ImGui::Unindent();
@@ -1304,16 +1383,17 @@ void Editor::State::cutscenePanel() {
   dl->AddLine(ImVec2(cx, a.y), ImVec2(cx, a.y + 18), IM_COL32(255, 220, 0, 255), 2);
   ImGui::Dummy(ImVec2(w, 20));
   const TimelineSample& s = timeline.ticks[tick - 1];
-  ImGui::Text("tick %zu of %zu: camera (%d, %d) heading %d, caption %d, fade %d", tick, timeline.ticks.size(), s.posX, s.posY,
-              s.angle, s.captionIndex, s.fade);
+  ImGui::Text("tick %zu of %zu: camera (%d, %d) heading %d, caption %d, fade %d", tick, timeline.ticks.size(),
+              s.posX, s.posY, s.angle, s.captionIndex, s.fade);
   ImGui::TextDisabled("%s", timeline.endReason.c_str());
 }
 
 void Editor::State::sidePanels(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("Panels", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                      ImGuiWindowFlags_NoTitleBar);
+  ImGui::Begin("Panels", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoTitleBar);
   cutsceneTabOpen = false;
   if (ImGui::BeginTabBar("tabs")) {
     if (ImGui::BeginTabItem("Properties")) {
@@ -1343,10 +1423,13 @@ void Editor::State::sidePanels(const ImVec2& pos, const ImVec2& size) {
 void Editor::State::statusBar(const ImVec2& pos, const ImVec2& size) {
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("Status", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoTitleBar |
-                                      ImGuiWindowFlags_NoScrollbar);
-  if (messageIsError) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "%s", message.c_str());
-  else ImGui::TextUnformatted(message.c_str());
+  ImGui::Begin("Status", nullptr,
+               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoTitleBar |
+                   ImGuiWindowFlags_NoScrollbar);
+  if (messageIsError)
+    ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "%s", message.c_str());
+  else
+    ImGui::TextUnformatted(message.c_str());
   ImGui::End();
 }
 
@@ -1363,7 +1446,8 @@ void Editor::State::dialogs() {
       ImGui::TextUnformatted(prompt);
       if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
       ImGui::SetNextItemWidth(560);
-      const bool enter = ImGui::InputText("##path", pathInput, sizeof pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
+      const bool enter =
+          ImGui::InputText("##path", pathInput, sizeof pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
       if (ImGui::Button(action) || enter) {
         accepted = pathInput[0] != 0;
         ImGui::CloseCurrentPopup();
@@ -1374,8 +1458,10 @@ void Editor::State::dialogs() {
     }
     return accepted;
   };
-  if (pathPopup("Open a level", openDialog, "Level file (.dat) or source (.toml):", "Open")) openLevel(pathInput);
-  if (pathPopup("Save the level as", saveAsDialog, "File to write (.toml: the source, anything else: the level file):", "Save")) {
+  if (pathPopup("Open a level", openDialog, "Level file (.dat) or source (.toml):", "Open"))
+    openLevel(pathInput);
+  if (pathPopup("Save the level as", saveAsDialog,
+                "File to write (.toml: the source, anything else: the level file):", "Save")) {
     save(pathInput, false);
   }
   if (pathPopup("Texture pack", packDialog, "Texture pack file (texturepack.bin):", "Use")) {
@@ -1422,7 +1508,8 @@ void Editor::State::dialogs() {
   if (ImGui::BeginPopupModal("Save a level the game rejects?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     geometry.popup = "Save a level the game rejects?";
     ImGui::TextUnformatted("The engine's loader rejects this level, so the game would not load it:");
-    for (const Problem& p : problems) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  %s", p.message.c_str());
+    for (const Problem& p : problems)
+      ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  %s", p.message.c_str());
     ImGui::Text("Save it to %s anyway?", saveTarget.c_str());
     if (ImGui::Button("Save anyway")) {
       ImGui::CloseCurrentPopup();
@@ -1440,10 +1527,11 @@ void Editor::State::dialogs() {
 
 void Editor::State::helpOverlay() {
   if (!showHelp) return;
-  ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x / 2, ImGui::GetIO().DisplaySize.y / 2), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x / 2, ImGui::GetIO().DisplaySize.y / 2),
+                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowBgAlpha(0.92f);
-  ImGui::Begin("Shortcuts (F1 closes)", &showHelp, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+  ImGui::Begin("Shortcuts (F1 closes)", &showHelp,
+               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
   const char* rows[][2] = {
       {"Ctrl+N / Ctrl+O / Ctrl+S", "new level / open / save"},
       {"Ctrl+Shift+S", "save as (.toml or .dat)"},
@@ -1481,8 +1569,10 @@ void Editor::State::shortcuts() {
   if (pressed(SDL_SCANCODE_F1)) showHelp = !showHelp;
   if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) return;
   if (io.KeyCtrl) {
-    if (pressed(SDL_SCANCODE_Z) && io.KeyShift) doc.redo();
-    else if (pressed(SDL_SCANCODE_Z)) doc.undo();
+    if (pressed(SDL_SCANCODE_Z) && io.KeyShift)
+      doc.redo();
+    else if (pressed(SDL_SCANCODE_Z))
+      doc.undo();
     if (pressed(SDL_SCANCODE_Y)) doc.redo();
     if (pressed(SDL_SCANCODE_N)) attempt(Pending::New);
     if (pressed(SDL_SCANCODE_O)) attempt(Pending::Open);
@@ -1503,7 +1593,7 @@ void Editor::State::shortcuts() {
   if (pressed(SDL_SCANCODE_F4)) camera = CameraMode::Mouse;
   if (pressed(SDL_SCANCODE_F5)) play(false);
   if (pressed(SDL_SCANCODE_F6)) play(true);
-  if (viewHovered && camera == CameraMode::Free) return;   // the letters fly the camera there
+  if (viewHovered && camera == CameraMode::Free) return;  // the letters fly the camera there
   if (pressed(SDL_SCANCODE_DELETE)) deleteSelection();
   if (pressed(SDL_SCANCODE_V)) tool = Tool::Select;
   if (pressed(SDL_SCANCODE_B)) tool = Tool::Brush;
@@ -1525,23 +1615,27 @@ void Editor::State::writeGeometry() {
   if (options.geometryFile.empty() || geometry == lastGeometry) return;
   lastGeometry = geometry;
   char text[512];
-  std::snprintf(text, sizeof text, "map %d %d %g\nview %d %d %d\npopup %s\n", static_cast<int>(geometry.mapOrigin.x),
-                static_cast<int>(geometry.mapOrigin.y), geometry.cellPixels, static_cast<int>(geometry.viewOrigin.x),
+  std::snprintf(text, sizeof text, "map %d %d %g\nview %d %d %d\npopup %s\n",
+                static_cast<int>(geometry.mapOrigin.x), static_cast<int>(geometry.mapOrigin.y),
+                geometry.cellPixels, static_cast<int>(geometry.viewOrigin.x),
                 static_cast<int>(geometry.viewOrigin.y), geometry.viewZoom,
                 geometry.popup.empty() ? "-" : geometry.popup.c_str());
   toolio::writeFileAtomic(options.geometryFile, std::string(text));
 }
 
 // ---- Editor ----------------------------------------------------------------------------------
-Editor::Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& options) : s_(std::make_unique<State>()) {
+Editor::Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& options)
+    : s_(std::make_unique<State>()) {
   State& s = *s_;
   s.window = window;
   s.renderer = renderer;
   s.options = options;
-  s.viewTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+  s.viewTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    kFrameWidth, kFrameHeight);
   SDL_SetTextureBlendMode(s.viewTexture, SDL_BLENDMODE_NONE);
   SDL_SetTextureScaleMode(s.viewTexture, SDL_ScaleModeNearest);
-  s.captionTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kCaptionBandRows);
+  s.captionTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       kFrameWidth, kCaptionBandRows);
   SDL_SetTextureScaleMode(s.captionTexture, SDL_ScaleModeNearest);
   s.loadRecent();
   s.packPath = options.pack;
@@ -1554,7 +1648,8 @@ Editor::Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& 
 Editor::~Editor() {
   State& s = *s_;
   s.link.stop();
-  for (SDL_Texture* t : s.slotTextures) if (t) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : s.slotTextures)
+    if (t) SDL_DestroyTexture(t);
   if (s.portalTextureHandle) SDL_DestroyTexture(s.portalTextureHandle);
   if (s.viewTexture) SDL_DestroyTexture(s.viewTexture);
   if (s.captionTexture) SDL_DestroyTexture(s.captionTexture);
@@ -1562,7 +1657,8 @@ Editor::~Editor() {
   bool anyRunning = false;
   for (pid_t p : s.games) anyRunning = anyRunning || waitpid(p, nullptr, WNOHANG) == 0;
   std::error_code ec;
-  if (!anyRunning) for (const std::string& d : s.scratchDirs) fs::remove_all(d, ec);
+  if (!anyRunning)
+    for (const std::string& d : s.scratchDirs) fs::remove_all(d, ec);
 }
 
 bool Editor::animating() const {
@@ -1570,13 +1666,18 @@ bool Editor::animating() const {
   return s.playing || (s.camera == CameraMode::Free && s.viewHovered) || s.dragging;
 }
 
-void Editor::requestQuit() { s_->attempt(Pending::Quit); }
-bool Editor::done() const { return s_->quit; }
+void Editor::requestQuit() {
+  s_->attempt(Pending::Quit);
+}
+bool Editor::done() const {
+  return s_->quit;
+}
 
 void Editor::frame() {
   State& s = *s_;
   // Games started by Play that have ended are reaped.
-  s.games.erase(std::remove_if(s.games.begin(), s.games.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) == p; }),
+  s.games.erase(std::remove_if(s.games.begin(), s.games.end(),
+                               [](pid_t p) { return waitpid(p, nullptr, WNOHANG) == p; }),
                 s.games.end());
 
   // The free camera flies with the game's keys while the pointer is over the 3D view.
@@ -1585,10 +1686,22 @@ void Editor::frame() {
     const int32_t step = (k[SDL_SCANCODE_LSHIFT] || k[SDL_SCANCODE_RSHIFT]) ? kFreeRunStep : kFreeStep;
     const int32_t a = s.freePose.angle & 511;
     int32_t dx = 0, dy = 0;
-    if (k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) { dx += mul16(step, cosTable[a]); dy += mul16(step, sinTable[a]); }
-    if (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) { dx -= mul16(step, cosTable[a]); dy -= mul16(step, sinTable[a]); }
-    if (k[SDL_SCANCODE_A]) { dx += mul16(step, cosTable[(a - 128) & 511]); dy += mul16(step, sinTable[(a - 128) & 511]); }
-    if (k[SDL_SCANCODE_D]) { dx += mul16(step, cosTable[(a + 128) & 511]); dy += mul16(step, sinTable[(a + 128) & 511]); }
+    if (k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP]) {
+      dx += mul16(step, cosTable[a]);
+      dy += mul16(step, sinTable[a]);
+    }
+    if (k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN]) {
+      dx -= mul16(step, cosTable[a]);
+      dy -= mul16(step, sinTable[a]);
+    }
+    if (k[SDL_SCANCODE_A]) {
+      dx += mul16(step, cosTable[(a - 128) & 511]);
+      dy += mul16(step, sinTable[(a - 128) & 511]);
+    }
+    if (k[SDL_SCANCODE_D]) {
+      dx += mul16(step, cosTable[(a + 128) & 511]);
+      dy += mul16(step, sinTable[(a + 128) & 511]);
+    }
     if (k[SDL_SCANCODE_LEFT]) s.freePose.angle = (a - kFreeTurn) & 511;
     if (k[SDL_SCANCODE_RIGHT]) s.freePose.angle = (a + kFreeTurn) & 511;
     s.freePose.x = std::clamp(s.freePose.x + dx, 0, kGridSize * kCellUnits - 1);
@@ -1624,7 +1737,8 @@ void Editor::frame() {
   s.updateView();
   s.writeGeometry();
 
-  std::string title = "torva-edit - " + (s.path.empty() ? std::string("new level") : fs::path(s.path).filename().string());
+  std::string title =
+      "torva-edit - " + (s.path.empty() ? std::string("new level") : fs::path(s.path).filename().string());
   if (s.doc.changed()) title += " *";
   if (title != SDL_GetWindowTitle(s.window)) SDL_SetWindowTitle(s.window, title.c_str());
 }

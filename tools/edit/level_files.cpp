@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace torvaedit {
 
-
 bool isSourcePath(const std::string& path) {
   std::string ext = fs::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
@@ -75,14 +74,16 @@ RecordRef recordOfMessage(const std::string& message) {
   if (std::regex_search(message, m, rec)) {
     const int i = std::stoi(m[2]);
     const std::string k = m[1];
-    RecordKind kind = k == "entity" ? RecordKind::Entity
+    RecordKind kind = k == "entity"   ? RecordKind::Entity
                       : k == "portal" ? RecordKind::Portal
                       : k == "event"  ? RecordKind::Event
                                       : RecordKind::Text;
     return {kind, i};
   }
-  if (std::regex_search(message, m, cell)) return {RecordKind::Cell, std::stoi(m[1]) + std::stoi(m[2]) * kGridSize};
-  if (message.rfind("start:", 0) == 0 || message.rfind("header: start", 0) == 0) return {RecordKind::Start, 0};
+  if (std::regex_search(message, m, cell))
+    return {RecordKind::Cell, std::stoi(m[1]) + std::stoi(m[2]) * kGridSize};
+  if (message.rfind("start:", 0) == 0 || message.rfind("header: start", 0) == 0)
+    return {RecordKind::Start, 0};
   if (message.rfind("header", 0) == 0 || message.rfind("script:", 0) == 0 ||
       message.rfind("file size", 0) == 0) {
     return {RecordKind::Header, 0};
@@ -95,7 +96,8 @@ std::vector<Problem> checkLevel(const LevelData& level) {
   const std::vector<uint8_t> bytes = encodeLevel(level);
   // Every rule of the engine's loader, on the bytes the file would hold; nothing live changes.
   if (!validateLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
-    const std::string reason = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
+    const std::string reason =
+        levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
     out.push_back({reason, recordOfMessage(reason), true});
   }
   // The level tool's warnings (things the loader accepts but a designer would want to hear
@@ -120,12 +122,14 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
       error = pack + ": cannot open the texture pack";
       ok = false;
     } else if (!enginetools::engineLoadPackFile(pack)) {
-      error = pack + ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
+      error = pack +
+              ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
       buildTextures();
       ok = false;
     }
   }
-  slots.assign(&textureBank.slots[0][0], &textureBank.slots[0][0] + static_cast<size_t>(kTextureSlots) * kTexels);
+  slots.assign(&textureBank.slots[0][0],
+               &textureBank.slots[0][0] + static_cast<size_t>(kTextureSlots) * kTexels);
   return ok;
 }
 

@@ -13,7 +13,7 @@
 
 namespace torvaedit {
 
-bool isSourcePath(const std::string& path);   // ends in .toml (any case)
+bool isSourcePath(const std::string& path);  // ends in .toml (any case)
 
 // Reads a level: .toml compiled, anything else decoded as a level file. False with a message
 // naming the file and the rule; `level` is then untouched.
@@ -28,7 +28,7 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
 struct Problem {
   std::string message;
   RecordRef record;
-  bool fatal = true;   // the loader rejects the level (false: a warning)
+  bool fatal = true;  // the loader rejects the level (false: a warning)
 };
 // The engine loader's verdict on the level (empty: it loads): every rule of the real loader on the
 // bytes the file would hold (validateLevelBytes).

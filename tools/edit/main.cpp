@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kEditorWidth = 1560;
 constexpr int kEditorHeight = 1000;
+constexpr int kEditorMinWidth = 1240;   // the panes with the 3D view at 1x
+constexpr int kEditorMinHeight = 800;
 constexpr int kSettleFrames = 3;        // frames drawn after an event: ImGui settles hover and popups
 constexpr uint32_t kIdleWakeMs = 1000;  // an idle editor still looks round once a second
 constexpr uint32_t kFrameMs = 16;       // at most one frame per display frame while animating
@@ -31,7 +33,8 @@ const char* const kUsage =
     "  FILE                 the level to open: a source (.toml) or a level file (.dat); none = a new level\n"
     "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level)\n"
     "  --engine PATH        the game for the 3D view and Play (default: torva beside torva-edit)\n"
-    "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to FILE\n                       (for scripts that drive the editor)\n"
+    "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
+    "FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
     "F1 in the editor lists its shortcuts.\n";
 
@@ -82,8 +85,10 @@ int main(int argc, char** argv) {
   }
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
-  if (config != nullptr && config[0] != 0) options.configDir = std::string(config) + "/torva-edit";
-  else if (home != nullptr && home[0] != 0) options.configDir = std::string(home) + "/.config/torva-edit";
+  if (config != nullptr && config[0] != 0)
+    options.configDir = std::string(config) + "/torva-edit";
+  else if (home != nullptr && home[0] != 0)
+    options.configDir = std::string(home) + "/.config/torva-edit";
 
   // SIGTERM and SIGINT end the editor as they end any program; SDL would turn them into a close
   // request, which asks about unsaved changes and waits for an answer no one can give.
@@ -92,13 +97,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torva-edit: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("torva-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kEditorWidth,
-                                        kEditorHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window =
+      SDL_CreateWindow("torva-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kEditorWidth,
+                       kEditorHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) {
     std::fprintf(stderr, "torva-edit: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
+  // Below this the map, the 3D view and the panels no longer fit side by side.
+  SDL_SetWindowMinimumSize(window, kEditorMinWidth, kEditorMinHeight);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) {
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;   // the layout is fixed; nothing to remember
+  io.IniFilename = nullptr;  // the layout is fixed; nothing to remember
   ImGui::StyleColorsDark();
   // Captions and names are Windows-1251 text, Cyrillic above all: a font that has the letters
   // (Debian's fonts-dejavu-core), else ImGui's own, which shows them as '?'.
@@ -162,7 +170,8 @@ int main(int argc, char** argv) {
       // A key or button event ends the batch: this ImGui reads keys and buttons as states once a
       // frame, so a press and its release in one frame would be lost.
       auto isPress = [](const SDL_Event& e) {
-        return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+        return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN ||
+               e.type == SDL_MOUSEBUTTONUP;
       };
       while (!(had && isPress(ev)) && SDL_PollEvent(&ev)) {
         ImGui_ImplSDL2_ProcessEvent(&ev);
@@ -170,8 +179,10 @@ int main(int argc, char** argv) {
         if (ev.type == SDL_QUIT) editor.requestQuit();
         had = true;
       }
-      if (had) settle = kSettleFrames;
-      else if (settle > 0) --settle;
+      if (had)
+        settle = kSettleFrames;
+      else if (settle > 0)
+        --settle;
       const uint32_t start = SDL_GetTicks();
       ImGui_ImplSDLRenderer_NewFrame();
       ImGui_ImplSDL2_NewFrame();

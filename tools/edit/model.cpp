@@ -2,6 +2,7 @@
 #include "model.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "cutscene/cutscene.h"
 #include "world/world.h"
@@ -10,10 +11,10 @@ namespace torvaedit {
 
 namespace {
 
-constexpr int32_t kCellUnits = 64;            // world units per cell
-constexpr int32_t kMaxWorld = kGridSize * kCellUnits - 1;   // 2047
-constexpr int64_t kMaxScale = 0x100000;       // 16.0 in 16.16
-constexpr int64_t kMaxDuration = 3600;        // ticks an event may last
+constexpr int32_t kCellUnits = 64;                         // world units per cell
+constexpr int32_t kMaxWorld = kGridSize * kCellUnits - 1;  // 2047
+constexpr int64_t kMaxScale = 0x100000;                    // 16.0 in 16.16
+constexpr int64_t kMaxDuration = 3600;                     // ticks an event may last
 constexpr int64_t kMaxFade = 16;
 constexpr uint32_t kStopSound = 0xFFFFFFFFu;  // PlaySound param0: stop the sound
 constexpr uint8_t kDefaultWall = 1;
@@ -21,22 +22,47 @@ constexpr uint8_t kDefaultWall = 1;
 constexpr uint32_t kSpriteEnemy = 13, kSpriteHealth = 14, kSpriteAmmo = 15;
 constexpr uint32_t kKindNone = 0, kKindEnemy = 1, kKindHealth = 2, kKindAmmo = 3, kMaxKind = 4;
 
+// One row per Field, in its order.
 const FieldInfo kFields[] = {
-    {"version", 1, 4},       {"startX", 0, 31},        {"startY", 0, 31},
-    {"startAngle", 0, 511},  {"ceilingColor", 0, 0xFFFFFF}, {"floorColor", 0, 0xFFFFFF},
+    {"version", 1, 4},
+    {"startX", 0, 31},
+    {"startY", 0, 31},
+    {"startAngle", 0, 511},
+    {"ceilingColor", 0, 0xFFFFFF},
+    {"floorColor", 0, 0xFFFFFF},
     {"autostart", 0, 1},
-    {"x", 0, kMaxWorld},     {"y", 0, kMaxWorld},      {"sprite", 0, 15},
-    {"scale", 0, kMaxScale}, {"kind", 0, kMaxKind},    {"hitPoints", 0, 255},
-    {"speed", 0, 255},       {"range", 0, 255},
-    {"cellX", 0, 31},        {"cellY", 0, 31},         {"destX", 0, 31},
-    {"destY", 0, 31},        {"destAngle", 0, 511},    {"fade", 0, 1},
-    {"tick", 0, 0xFFFF},     {"opcode", 0, 8},         {"flag", 0, 1},
-    {"param0", 0, 0xFFFFFFFF}, {"param1", 0, 0xFFFFFFFF}, {"param2", 0, 0xFFFFFFFF},
+    {"x", 0, kMaxWorld},
+    {"y", 0, kMaxWorld},
+    {"sprite", 0, 15},
+    {"scale", 0, kMaxScale},
+    {"kind", 0, kMaxKind},
+    {"hitPoints", 0, 255},
+    {"speed", 0, 255},
+    {"range", 0, 255},
+    {"cellX", 0, 31},
+    {"cellY", 0, 31},
+    {"destX", 0, 31},
+    {"destY", 0, 31},
+    {"destAngle", 0, 511},
+    {"fade", 0, 1},
+    {"tick", 0, 0xFFFF},
+    {"opcode", 0, 8},
+    {"flag", 0, 1},
+    {"param0", 0, 0xFFFFFFFF},
+    {"param1", 0, 0xFFFFFFFF},
+    {"param2", 0, 0xFFFFFFFF},
 };
+static_assert(std::size(kFields) == static_cast<size_t>(Field::EventParam2) + 1);
 
-bool isHeaderField(Field f) { return f <= Field::Autostart; }
-bool isEntityField(Field f) { return f >= Field::EntityX && f <= Field::EntityRange; }
-bool isPortalField(Field f) { return f >= Field::PortalCellX && f <= Field::PortalFade; }
+bool isHeaderField(Field f) {
+  return f <= Field::Autostart;
+}
+bool isEntityField(Field f) {
+  return f >= Field::EntityX && f <= Field::EntityRange;
+}
+bool isPortalField(Field f) {
+  return f >= Field::PortalCellX && f <= Field::PortalFade;
+}
 
 std::string describeRange(const FieldInfo& info) {
   return std::to_string(info.min) + ".." + std::to_string(info.max);
@@ -56,21 +82,23 @@ int behaviorShift(Field f) {
     case Field::EntityKind: return 0;
     case Field::EntityHitPoints: return 8;
     case Field::EntitySpeed: return 16;
-    default: return 24;   // range, in cells
+    default: return 24;  // range, in cells
   }
 }
 
 // The per-opcode rule of one parameter: its name and upper bound, or no rule.
 struct ParamRule {
-  const char* name;   // nullptr: the parameter is not read
+  const char* name;  // nullptr: the parameter is not read
   int64_t max;
-  bool belowCount;    // an index: below textCount / portalCount
+  bool belowCount;  // an index: below textCount / portalCount
 };
 ParamRule paramRule(uint32_t opcode, int param, const LevelData& level) {
   const int64_t texts = static_cast<int64_t>(level.texts.size());
   const int64_t portals = static_cast<int64_t>(level.portals.size());
   switch (opcode) {
-    case Wait: if (param == 0) return {"duration", kMaxDuration, false}; break;
+    case Wait:
+      if (param == 0) return {"duration", kMaxDuration, false};
+      break;
     case MoveCamera:
       if (param == 0) return {"target x", kMaxWorld, false};
       if (param == 1) return {"target y", kMaxWorld, false};
@@ -130,8 +158,8 @@ std::string checkTextBytes(const std::string& bytes) {
 
 // Why a file name fails the engine's rule (the engine's validator decides; this says why).
 std::string nameRule(const std::string& name, size_t scan, const char* ending) {
-  if (name.size() >= scan) return "is " + std::to_string(name.size()) + " characters; at most " +
-                                  std::to_string(scan - 1) + " fit";
+  if (name.size() >= scan)
+    return "is " + std::to_string(name.size()) + " characters; at most " + std::to_string(scan - 1) + " fit";
   if (name.size() < 5) return "is " + std::to_string(name.size()) + " characters, fewer than 5";
   for (char ch : name) {
     auto c = static_cast<uint8_t>(ch);
@@ -147,7 +175,9 @@ std::string nameRule(const std::string& name, size_t scan, const char* ending) {
 
 }  // namespace
 
-FieldInfo fieldInfo(Field f) { return kFields[static_cast<int>(f)]; }
+FieldInfo fieldInfo(Field f) {
+  return kFields[static_cast<int>(f)];
+}
 
 void syncCounts(LevelData& level) {
   level.header.entityCount = static_cast<uint16_t>(level.entities.size());
@@ -200,8 +230,9 @@ std::string checkField(const LevelData& level, Field f, int index, int64_t value
     if (value > rule.max) {
       const std::string op = opcodeName(e.opcode) ? opcodeName(e.opcode) : "?";
       if (rule.belowCount) {
-        if (rule.max < 0) return where + ": the level has no " + (e.opcode == TriggerPortal ? "portal" : "text") +
-                                 " for " + op + " to name";
+        if (rule.max < 0)
+          return where + ": the level has no " + (e.opcode == TriggerPortal ? "portal" : "text") + " for " +
+                 op + " to name";
         return where + ": " + op + " " + rule.name + " must name a record 0.." + std::to_string(rule.max);
       }
       return where + ": " + op + " " + rule.name + " is at most " + std::to_string(rule.max);
@@ -212,8 +243,8 @@ std::string checkField(const LevelData& level, Field f, int index, int64_t value
   switch (f) {
     case Field::Version: {
       if (value == 1 && !level.portals.empty()) {
-        return where + ": version 1 holds no portals (the level has " +
-               std::to_string(level.portals.size()) + ")";
+        return where + ": version 1 holds no portals (the level has " + std::to_string(level.portals.size()) +
+               ")";
       }
       if (value != 4 && (!level.events.empty() || !level.texts.empty())) {
         return where + ": only version 4 holds a script (the level has " +
@@ -239,8 +270,7 @@ Document::Document() : Document(newLevel()) {}
 
 Document::Document(LevelData level) : level_(std::move(level)) {}
 
-std::string Document::commit(const std::string& label,
-                             const std::function<std::string(LevelData&)>& change) {
+std::string Document::commit(const std::string& label, const std::function<std::string(LevelData&)>& change) {
   LevelData next = level_;
   std::string why = change(next);
   if (!why.empty()) return why;
@@ -252,8 +282,8 @@ std::string Document::commit(const std::string& label,
     ++revision_;
     return "";
   }
-  history_.resize(done_);   // a new edit drops what could have been redone
-  if (savedAt_ > done_) savedAt_ = SIZE_MAX;   // the saved state can no longer be reached
+  history_.resize(done_);                     // a new edit drops what could have been redone
+  if (savedAt_ > done_) savedAt_ = SIZE_MAX;  // the saved state can no longer be reached
   history_.push_back(Step{label, level_, next});
   level_ = std::move(next);
   done_ = history_.size();
@@ -288,21 +318,27 @@ bool Document::redo() {
   return true;
 }
 
-std::string Document::undoLabel() const { return canUndo() ? history_[done_ - 1].label : ""; }
-std::string Document::redoLabel() const { return canRedo() ? history_[done_].label : ""; }
+std::string Document::undoLabel() const {
+  return canUndo() ? history_[done_ - 1].label : "";
+}
+std::string Document::redoLabel() const {
+  return canRedo() ? history_[done_].label : "";
+}
 
 std::string Document::paintCells(const std::vector<CellPaint>& cells) {
   for (const CellPaint& c : cells) {
-    if (c.index < 0 || c.index >= kGridCells) return "grid: cell " + std::to_string(c.index) + " is outside the grid";
+    if (c.index < 0 || c.index >= kGridCells)
+      return "grid: cell " + std::to_string(c.index) + " is outside the grid";
     if (c.value > 15) {
-      return "grid: cell (" + std::to_string(c.index % kGridSize) + ", " + std::to_string(c.index / kGridSize) +
-             ") value " + std::to_string(c.value) + " is more than 15";
+      return "grid: cell (" + std::to_string(c.index % kGridSize) + ", " +
+             std::to_string(c.index / kGridSize) + ") value " + std::to_string(c.value) + " is more than 15";
     }
   }
   bool any = false;
   for (const CellPaint& c : cells) any = any || level_.grid[c.index] != c.value;
-  if (!any) return "";   // painting what is there already is no step
-  const std::string label = cells.size() == 1 ? "paint a cell" : "paint " + std::to_string(cells.size()) + " cells";
+  if (!any) return "";  // painting what is there already is no step
+  const std::string label =
+      cells.size() == 1 ? "paint a cell" : "paint " + std::to_string(cells.size()) + " cells";
   return commit(label, [&](LevelData& l) {
     for (const CellPaint& c : cells) l.grid[c.index] = c.value;
     return std::string();
@@ -370,8 +406,14 @@ std::string Document::setField(Field f, int index, int64_t value) {
         // Version 1 stores entity positions as 16.16; the positions themselves stay.
         const bool wasFixed = h.version == 1, isFixed = value == 1;
         for (Entity& e : l.entities) {
-          if (wasFixed && !isFixed) { e.x >>= 16; e.y >>= 16; }
-          if (!wasFixed && isFixed) { e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16); e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16); }
+          if (wasFixed && !isFixed) {
+            e.x >>= 16;
+            e.y >>= 16;
+          }
+          if (!wasFixed && isFixed) {
+            e.x = static_cast<int32_t>(static_cast<uint32_t>(e.x) << 16);
+            e.y = static_cast<int32_t>(static_cast<uint32_t>(e.y) << 16);
+          }
         }
         h.version = v16;
         break;
@@ -408,8 +450,10 @@ std::string Document::setField(Field f, int index, int64_t value) {
         // The trigger cell moves with the portal: the old one (if a portal cell) becomes floor.
         Portal& p = l.portals[i];
         int old = p.cellX + p.cellY * kGridSize;
-        if (f == Field::PortalCellX) p.cellX = static_cast<uint8_t>(value);
-        else p.cellY = static_cast<uint8_t>(value);
+        if (f == Field::PortalCellX)
+          p.cellX = static_cast<uint8_t>(value);
+        else
+          p.cellY = static_cast<uint8_t>(value);
         int now = p.cellX + p.cellY * kGridSize;
         if (l.grid[old] == PortalCell) l.grid[old] = Empty;
         l.grid[now] = PortalCell;
@@ -431,11 +475,13 @@ std::string Document::setField(Field f, int index, int64_t value) {
 }
 
 std::string Document::setPortalLevel(int index, const std::string& name) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.portals.size()) return "portal " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.portals.size())
+    return "portal " + std::to_string(index) + ": no such record";
   char field[sizeof(Portal::levelName)] = {};
   if (name.size() < sizeof field) std::memcpy(field, name.data(), name.size());
   if (name.size() >= sizeof field || !validateLevelName(field)) {
-    return "portal " + std::to_string(index) + ": level \"" + name + "\" " + nameRule(name, sizeof field, ".dat");
+    return "portal " + std::to_string(index) + ": level \"" + name + "\" " +
+           nameRule(name, sizeof field, ".dat");
   }
   if (std::memcmp(level_.portals[static_cast<size_t>(index)].levelName, field, sizeof field) == 0) return "";
   return commit("set portal " + std::to_string(index) + " level", [&](LevelData& l) {
@@ -445,7 +491,8 @@ std::string Document::setPortalLevel(int index, const std::string& name) {
 }
 
 std::string Document::setText(int index, const std::string& bytes) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.texts.size()) return "text " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.texts.size())
+    return "text " + std::to_string(index) + ": no such record";
   std::string why = checkTextBytes(bytes);
   if (!why.empty()) return "text " + std::to_string(index) + ": " + why;
   TextRecord rec{};
@@ -472,14 +519,17 @@ std::string Document::moveEntity(int index, int32_t x, int32_t y) {
 }
 
 std::string Document::addEntity(const Entity& e) {
-  if (level_.entities.size() >= static_cast<size_t>(kMaxEntities)) return "entity: a level holds at most 32 entities";
+  if (level_.entities.size() >= static_cast<size_t>(kMaxEntities))
+    return "entity: a level holds at most 32 entities";
   auto range = [](const char* name, int64_t v, const FieldInfo& info) -> std::string {
-    if (v < info.min || v > info.max) return std::string("new entity: ") + name + " " + std::to_string(v) + " is not " + describeRange(info);
+    if (v < info.min || v > info.max)
+      return std::string("new entity: ") + name + " " + std::to_string(v) + " is not " + describeRange(info);
     return "";
   };
-  for (std::string why : {range("x", e.x, fieldInfo(Field::EntityX)), range("y", e.y, fieldInfo(Field::EntityY)),
-                          range("sprite", e.sprite, fieldInfo(Field::EntitySprite)),
-                          range("scale", e.scale, fieldInfo(Field::EntityScale))}) {
+  for (std::string why :
+       {range("x", e.x, fieldInfo(Field::EntityX)), range("y", e.y, fieldInfo(Field::EntityY)),
+        range("sprite", e.sprite, fieldInfo(Field::EntitySprite)),
+        range("scale", e.scale, fieldInfo(Field::EntityScale))}) {
     if (!why.empty()) return why;
   }
   return commit("add entity " + std::to_string(level_.entities.size()), [&](LevelData& l) {
@@ -495,7 +545,8 @@ std::string Document::addEntity(const Entity& e) {
 }
 
 std::string Document::deleteEntity(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.entities.size()) return "entity " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.entities.size())
+    return "entity " + std::to_string(index) + ": no such record";
   return commit("delete entity " + std::to_string(index), [&](LevelData& l) {
     l.entities.erase(l.entities.begin() + index);
     return std::string();
@@ -504,10 +555,15 @@ std::string Document::deleteEntity(int index) {
 
 std::string Document::addPortal(const Portal& p) {
   if (level_.header.version == 1) return "portal: version 1 holds no portals (raise the version first)";
-  if (level_.portals.size() >= static_cast<size_t>(kMaxPortals)) return "portal: a level holds at most 16 portals";
+  if (level_.portals.size() >= static_cast<size_t>(kMaxPortals))
+    return "portal: a level holds at most 16 portals";
   const std::string where = "new portal: ";
-  if (p.cellX > 31 || p.cellY > 31) return where + "cell (" + std::to_string(p.cellX) + ", " + std::to_string(p.cellY) + ") is outside the grid";
-  if (p.destX > 31 || p.destY > 31) return where + "destination (" + std::to_string(p.destX) + ", " + std::to_string(p.destY) + ") is outside the grid";
+  if (p.cellX > 31 || p.cellY > 31)
+    return where + "cell (" + std::to_string(p.cellX) + ", " + std::to_string(p.cellY) +
+           ") is outside the grid";
+  if (p.destX > 31 || p.destY > 31)
+    return where + "destination (" + std::to_string(p.destX) + ", " + std::to_string(p.destY) +
+           ") is outside the grid";
   if (p.destAngle > 511) return where + "destAngle " + std::to_string(p.destAngle) + " is not 0..511";
   if (p.fade > 1) return where + "fade " + std::to_string(p.fade) + " is not 0 or 1";
   if (!validateLevelName(p.levelName)) {
@@ -530,7 +586,8 @@ std::string Document::addPortal(const Portal& p) {
 }
 
 std::string Document::deletePortal(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.portals.size()) return "portal " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.portals.size())
+    return "portal " + std::to_string(index) + ": no such record";
   return commit("delete portal " + std::to_string(index), [&](LevelData& l) {
     const Portal& p = l.portals[static_cast<size_t>(index)];
     uint8_t& cell = l.grid[p.cellX + p.cellY * kGridSize];
@@ -538,7 +595,8 @@ std::string Document::deletePortal(int index) {
     l.portals.erase(l.portals.begin() + index);
     // Events naming later portals keep naming the same records.
     for (ScriptEvent& e : l.events) {
-      if (e.opcode == TriggerPortal && e.param0 > static_cast<uint32_t>(index) && e.param0 != kStopSound) --e.param0;
+      if (e.opcode == TriggerPortal && e.param0 > static_cast<uint32_t>(index) && e.param0 != kStopSound)
+        --e.param0;
     }
     return std::string();
   });
@@ -546,8 +604,10 @@ std::string Document::deletePortal(int index) {
 
 std::string Document::addEvent(int at, const ScriptEvent& e) {
   if (level_.header.version != 4) return "event: only version 4 holds a script (raise the version first)";
-  if (level_.events.size() >= static_cast<size_t>(kMaxEvents)) return "event: a script holds at most 128 events";
-  if (at < 0 || static_cast<size_t>(at) > level_.events.size()) return "event " + std::to_string(at) + ": no such place";
+  if (level_.events.size() >= static_cast<size_t>(kMaxEvents))
+    return "event: a script holds at most 128 events";
+  if (at < 0 || static_cast<size_t>(at) > level_.events.size())
+    return "event " + std::to_string(at) + ": no such place";
   if (e.opcode > 8) return "new event: opcode " + std::to_string(e.opcode) + " is more than 8";
   return commit("add event " + std::to_string(at), [&](LevelData& l) {
     l.events.insert(l.events.begin() + at, e);
@@ -556,7 +616,8 @@ std::string Document::addEvent(int at, const ScriptEvent& e) {
 }
 
 std::string Document::deleteEvent(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.events.size()) return "event " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.events.size())
+    return "event " + std::to_string(index) + ": no such record";
   return commit("delete event " + std::to_string(index), [&](LevelData& l) {
     l.events.erase(l.events.begin() + index);
     return std::string();
@@ -590,7 +651,8 @@ std::string Document::addText(const std::string& bytes) {
 }
 
 std::string Document::deleteText(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= level_.texts.size()) return "text " + std::to_string(index) + ": no such record";
+  if (index < 0 || static_cast<size_t>(index) >= level_.texts.size())
+    return "text " + std::to_string(index) + ": no such record";
   return commit("delete text " + std::to_string(index), [&](LevelData& l) {
     l.texts.erase(l.texts.begin() + index);
     // Captions and sounds naming later texts keep naming the same records.

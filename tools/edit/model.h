@@ -19,18 +19,40 @@ namespace torvaedit {
 // it is refused with a reason and changes nothing.
 enum class Field {
   // header
-  Version, StartX, StartY, StartAngle, CeilingColor, FloorColor, Autostart,
+  Version,
+  StartX,
+  StartY,
+  StartAngle,
+  CeilingColor,
+  FloorColor,
+  Autostart,
   // entity (positions in world units whatever the version stores)
-  EntityX, EntityY, EntitySprite, EntityScale, EntityKind, EntityHitPoints, EntitySpeed,
+  EntityX,
+  EntityY,
+  EntitySprite,
+  EntityScale,
+  EntityKind,
+  EntityHitPoints,
+  EntitySpeed,
   EntityRange,
   // portal
-  PortalCellX, PortalCellY, PortalDestX, PortalDestY, PortalDestAngle, PortalFade,
+  PortalCellX,
+  PortalCellY,
+  PortalDestX,
+  PortalDestY,
+  PortalDestAngle,
+  PortalFade,
   // event
-  EventTick, EventOpcode, EventFlag, EventParam0, EventParam1, EventParam2,
+  EventTick,
+  EventOpcode,
+  EventFlag,
+  EventParam0,
+  EventParam1,
+  EventParam2,
 };
 
 struct FieldInfo {
-  const char* name;   // as the loader's messages and the source format name it
+  const char* name;  // as the loader's messages and the source format name it
   int64_t min;
   int64_t max;
 };
@@ -40,7 +62,7 @@ FieldInfo fieldInfo(Field f);
 enum class RecordKind { None, Header, Start, Cell, Entity, Portal, Event, Text };
 struct RecordRef {
   RecordKind kind = RecordKind::None;
-  int index = -1;   // the record's index; for Cell, x + y * 32
+  int index = -1;  // the record's index; for Cell, x + y * 32
   bool operator==(const RecordRef&) const = default;
 };
 
@@ -54,8 +76,8 @@ struct CellPaint {
 // refused (and then nothing changed, the history included).
 class Document {
  public:
-  Document();                              // a new level (version 4, open floor, walls round it)
-  explicit Document(LevelData level);      // an opened level; its history starts empty
+  Document();                          // a new level (version 4, open floor, walls round it)
+  explicit Document(LevelData level);  // an opened level; its history starts empty
 
   const LevelData& level() const { return level_; }
   // A counter that moves with every change of the level (edits, undo, redo), for views.
@@ -63,15 +85,15 @@ class Document {
 
   // ---- edits
   std::string paintCells(const std::vector<CellPaint>& cells);
-  std::string setField(Field f, int index, int64_t value);   // index ignored for header fields
+  std::string setField(Field f, int index, int64_t value);  // index ignored for header fields
   int64_t field(Field f, int index) const;
-  std::string setPortalLevel(int index, const std::string& name);   // Windows-1251 bytes
-  std::string setText(int index, const std::string& bytes);         // Windows-1251 bytes
+  std::string setPortalLevel(int index, const std::string& name);  // Windows-1251 bytes
+  std::string setText(int index, const std::string& bytes);        // Windows-1251 bytes
   std::string moveEntity(int index, int32_t x, int32_t y);
-  std::string addEntity(const Entity& e);            // positions in world units
+  std::string addEntity(const Entity& e);  // positions in world units
   std::string deleteEntity(int index);
-  std::string addPortal(const Portal& p);            // its cell becomes a portal cell (10)
-  std::string deletePortal(int index);               // its cell, if 10, becomes floor
+  std::string addPortal(const Portal& p);  // its cell becomes a portal cell (10)
+  std::string deletePortal(int index);     // its cell, if 10, becomes floor
   std::string addEvent(int at, const ScriptEvent& e);
   std::string deleteEvent(int index);
   std::string moveEvent(int from, int to);
@@ -89,7 +111,7 @@ class Document {
   bool canRedo() const { return done_ < history_.size(); }
   bool undo();
   bool redo();
-  std::string undoLabel() const;   // what Undo would take back ("" when nothing)
+  std::string undoLabel() const;  // what Undo would take back ("" when nothing)
   std::string redoLabel() const;
   size_t historySize() const { return history_.size(); }
 
@@ -107,10 +129,10 @@ class Document {
 
   LevelData level_;
   std::vector<Step> history_;
-  size_t done_ = 0;                 // steps in effect: history_[0 .. done_)
-  size_t savedAt_ = 0;              // done_ when the file was last read or written; SIZE_MAX = never
-  bool gesture_ = false;            // a gesture is open
-  size_t gestureStep_ = SIZE_MAX;   // done_ after the gesture's first step (SIZE_MAX: none yet)
+  size_t done_ = 0;                // steps in effect: history_[0 .. done_)
+  size_t savedAt_ = 0;             // done_ when the file was last read or written; SIZE_MAX = never
+  bool gesture_ = false;           // a gesture is open
+  size_t gestureStep_ = SIZE_MAX;  // done_ after the gesture's first step (SIZE_MAX: none yet)
   uint64_t revision_ = 0;
 };
 

@@ -11,7 +11,7 @@ namespace torvaedit {
 namespace {
 constexpr int32_t kCellUnits = 64;
 constexpr uint32_t kMaxFade = 16;
-constexpr uint32_t kWorldLimit = 2048;   // the server refuses a camera or entity at or past it
+constexpr uint32_t kWorldLimit = 2048;  // the server refuses a camera or entity at or past it
 constexpr int32_t kMaxScale = 0x100000;
 }  // namespace
 
@@ -36,7 +36,9 @@ std::string buildRequest(const LevelData& level, const ViewPose& pose, torvaprev
   r.ceilingColor = level.header.ceilingColor & 0xFFFFFF;
   r.floorColor = level.header.floorColor & 0xFFFFFF;
   for (int i = 0; i < kGridCells; ++i) {
-    if (level.grid[i] > 15) return "grid: cell (" + std::to_string(i % 32) + ", " + std::to_string(i / 32) + ") holds " + std::to_string(level.grid[i]);
+    if (level.grid[i] > 15)
+      return "grid: cell (" + std::to_string(i % 32) + ", " + std::to_string(i / 32) + ") holds " +
+             std::to_string(level.grid[i]);
   }
   std::memcpy(r.mapCells, level.grid, sizeof r.mapCells);
   if (level.entities.size() > static_cast<size_t>(kMaxEntities)) return "more than 32 entities";
@@ -48,7 +50,8 @@ std::string buildRequest(const LevelData& level, const ViewPose& pose, torvaprev
       e.y >>= 16;
     }
     const std::string name = "entity " + std::to_string(i);
-    if (static_cast<uint32_t>(e.x) >= kWorldLimit || static_cast<uint32_t>(e.y) >= kWorldLimit) return name + " stands outside the grid";
+    if (static_cast<uint32_t>(e.x) >= kWorldLimit || static_cast<uint32_t>(e.y) >= kWorldLimit)
+      return name + " stands outside the grid";
     if (e.sprite > 15) return name + ": sprite " + std::to_string(e.sprite) + " is more than 15";
     if (e.scale < 0 || e.scale > kMaxScale) return name + ": scale is not 0..16.0";
     e.distSq = 0;
@@ -86,7 +89,7 @@ bool PreviewLink::start(const std::string& engine) {
 
 void PreviewLink::stop() {
   if (block_.block() != nullptr && running_) {
-    torvapreview::storeState(*block_.block(), 3);   // the engine ends at its next poll
+    torvapreview::storeState(*block_.block(), 3);  // the engine ends at its next poll
     if (!engine_.waitExit(500)) engine_.kill();
   } else {
     engine_.kill();

@@ -17,9 +17,9 @@ namespace torvaedit {
 
 // What the 3D view shows: the camera, and the cutscene look at some tick when `overlay` is set.
 struct ViewPose {
-  int32_t x = 0;        // world units 0..2047
+  int32_t x = 0;  // world units 0..2047
   int32_t y = 0;
-  int32_t angle = 0;    // 512 per turn; the engine takes the low 9 bits
+  int32_t angle = 0;  // 512 per turn; the engine takes the low 9 bits
   bool overlay = false;
   int32_t fade = 0;     // 0..16, with the overlay
   std::string caption;  // Windows-1251 bytes, with the overlay; "" = none

@@ -43,12 +43,12 @@ TEST(EditCutscene, TimelineEqualsTheReplayTrace) {
   // Moves, turns (both ways, across angle 0), captions with and without an end, fades in and
   // out, waits, overlapping a move with a turn.
   const ScriptEvent script[] = {
-      event(0, FadeScreen, 16, 0),      event(0, FadeScreen, 0, 12),
-      event(2, ShowCaption, 0, 30),     event(5, MoveCamera, 600, 200, 40),
-      event(10, TurnCamera, 500, 25),   event(45, ShowCaption, 1, 0),
-      event(50, TurnCamera, 100, 7),    event(60, Wait, 10),
+      event(0, FadeScreen, 16, 0),         event(0, FadeScreen, 0, 12),
+      event(2, ShowCaption, 0, 30),        event(5, MoveCamera, 600, 200, 40),
+      event(10, TurnCamera, 500, 25),      event(45, ShowCaption, 1, 0),
+      event(50, TurnCamera, 100, 7),       event(60, Wait, 10),
       event(60, MoveCamera, 150, 600, 33), event(100, HideCaption),
-      event(101, FadeScreen, 9, 20),    event(130, End),
+      event(101, FadeScreen, 9, 20),       event(130, End),
   };
   for (size_t i = 0; i < std::size(script); ++i) ASSERT_EQ(d.addEvent(static_cast<int>(i), script[i]), "");
   ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");
@@ -63,9 +63,9 @@ TEST(EditCutscene, TimelineEqualsTheReplayTrace) {
   std::string error;
   ASSERT_TRUE(writeLevel((dir / "script.dat").string(), d.level(), error)) << error;
   std::ofstream(dir / "keys.txt") << "200 -\n";
-  const std::string cmd = std::string(TORVA_BINARY_DIR) + "/torva-play --level " + (dir / "script.dat").string() +
-                          " --trace " + (dir / "trace.jsonl").string() + " --no-draw " + (dir / "keys.txt").string() +
-                          " > /dev/null 2>&1";
+  const std::string cmd = std::string(TORVA_BINARY_DIR) + "/torva-play --level " +
+                          (dir / "script.dat").string() + " --trace " + (dir / "trace.jsonl").string() +
+                          " --no-draw " + (dir / "keys.txt").string() + " > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::ifstream trace(dir / "trace.jsonl");
   std::string line;

@@ -11,13 +11,16 @@
 #include "cutscene/cutscene.h"
 #include "level_files.h"
 #include "model.h"
+#include "render/render.h"
 
 namespace fs = std::filesystem;
 using namespace torvaedit;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const Document& d) { return encodeLevel(d.level()); }
+std::vector<uint8_t> bytesOf(const Document& d) {
+  return encodeLevel(d.level());
+}
 
 Portal makePortal(uint8_t x, uint8_t y, const char* name, uint16_t dx = 3, uint16_t dy = 3) {
   Portal p{};
@@ -80,7 +83,10 @@ TEST(EditModel, EveryEditUndoesAndRedoes) {
     std::function<std::string(Document&)> edit;
   };
   const Case cases[] = {
-      {"paint", [](Document& d) { return d.paintCells({{3 + 4 * 32, 2}, {4 + 4 * 32, 8}}); }},
+      {"paint",
+       [](Document& d) {
+         return d.paintCells({{3 + 4 * 32, 2}, {4 + 4 * 32, 8}});
+       }},
       {"start", [](Document& d) { return d.setStart(6, 7, 128); }},
       {"colours", [](Document& d) { return d.setColors(0x102030, 0x405060); }},
       {"autostart", [](Document& d) { return d.setField(Field::Autostart, 0, 1); }},
@@ -89,7 +95,10 @@ TEST(EditModel, EveryEditUndoesAndRedoes) {
       {"entity scale", [](Document& d) { return d.setField(Field::EntityScale, 0, 0x100000); }},
       {"entity hit points", [](Document& d) { return d.setField(Field::EntityHitPoints, 0, 50); }},
       {"move entity", [](Document& d) { return d.moveEntity(1, 96, 96); }},
-      {"add entity", [](Document& d) { return d.addEntity(Entity{100, 100, 10, 0, 0, 0}); }},
+      {"add entity",
+       [](Document& d) {
+         return d.addEntity(Entity{100, 100, 10, 0, 0, 0});
+       }},
       {"delete entity", [](Document& d) { return d.deleteEntity(0); }},
       {"add portal", [](Document& d) { return d.addPortal(makePortal(8, 8, "b.dat")); }},
       {"delete portal", [](Document& d) { return d.deletePortal(0); }},
@@ -132,32 +141,51 @@ TEST(EditModel, RefusedValuesChangeNothing) {
   struct Case {
     const char* name;
     std::function<std::string(Document&)> edit;
-    const char* reason;   // a part of the message
+    const char* reason;  // a part of the message
   };
   const Case cases[] = {
       {"start x 32", [](Document& d) { return d.setField(Field::StartX, 0, 32); }, "startX 32 is not 0..31"},
       {"start angle 512", [](Document& d) { return d.setStart(1, 1, 512); }, "startAngle 512"},
       {"version 5", [](Document& d) { return d.setField(Field::Version, 0, 5); }, "version 5 is not 1..4"},
-      {"version 3 with a script", [](Document& d) { return d.setField(Field::Version, 0, 3); }, "only version 4 holds a script"},
-      {"entity x 2048", [](Document& d) { return d.setField(Field::EntityX, 0, 2048); }, "entity 0: x 2048 is not 0..2047"},
+      {"version 3 with a script", [](Document& d) { return d.setField(Field::Version, 0, 3); },
+       "only version 4 holds a script"},
+      {"entity x 2048", [](Document& d) { return d.setField(Field::EntityX, 0, 2048); },
+       "entity 0: x 2048 is not 0..2047"},
       {"entity y -1", [](Document& d) { return d.moveEntity(0, 10, -1); }, "entity 0: y -1"},
-      {"sprite 16", [](Document& d) { return d.setField(Field::EntitySprite, 1, 16); }, "entity 1: sprite 16 is not 0..15"},
+      {"sprite 16", [](Document& d) { return d.setField(Field::EntitySprite, 1, 16); },
+       "entity 1: sprite 16 is not 0..15"},
       {"scale over 16.0", [](Document& d) { return d.setField(Field::EntityScale, 0, 0x100001); }, "scale"},
-      {"no such entity", [](Document& d) { return d.setField(Field::EntityX, 7, 5); }, "entity 7: no such record"},
-      {"33rd entity", [](Document& d) { return d.addEntity(Entity{100, 100, 10, 0, 0, 0}); }, "at most 32 entities"},
+      {"no such entity", [](Document& d) { return d.setField(Field::EntityX, 7, 5); },
+       "entity 7: no such record"},
+      {"33rd entity",
+       [](Document& d) {
+         return d.addEntity(Entity{100, 100, 10, 0, 0, 0});
+       },
+       "at most 32 entities"},
       {"portal name with /", [](Document& d) { return d.setPortalLevel(0, "a/b.dat"); }, "holds '/'"},
       {"portal name 4 characters", [](Document& d) { return d.setPortalLevel(0, ".dat"); }, "fewer than 5"},
-      {"portal name .wav", [](Document& d) { return d.setPortalLevel(0, "level.wav"); }, "does not end in \".dat\""},
-      {"portal name 32 characters", [](Document& d) { return d.setPortalLevel(0, std::string(28, 'a') + ".dat"); }, "at most 31"},
-      {"two portals on a cell", [](Document& d) { return d.addPortal(makePortal(5, 5, "c.dat")); }, "already the trigger of portal 0"},
-      {"portal fade 2", [](Document& d) { return d.setField(Field::PortalFade, 0, 2); }, "fade 2 is not 0..1"},
+      {"portal name .wav", [](Document& d) { return d.setPortalLevel(0, "level.wav"); },
+       "does not end in \".dat\""},
+      {"portal name 32 characters",
+       [](Document& d) { return d.setPortalLevel(0, std::string(28, 'a') + ".dat"); }, "at most 31"},
+      {"two portals on a cell", [](Document& d) { return d.addPortal(makePortal(5, 5, "c.dat")); },
+       "already the trigger of portal 0"},
+      {"portal fade 2", [](Document& d) { return d.setField(Field::PortalFade, 0, 2); },
+       "fade 2 is not 0..1"},
       {"portal dest 32", [](Document& d) { return d.setField(Field::PortalDestY, 0, 32); }, "destY 32"},
       {"text with a tab", [](Document& d) { return d.setText(0, "a\tb"); }, "byte 0x09 at offset 1"},
       {"text of 96 bytes", [](Document& d) { return d.setText(1, std::string(96, 'x')); }, "at most 95"},
-      {"wait over 3600", [](Document& d) { return d.setField(Field::EventParam2, 1, 3601); }, "duration is at most 3600"},
-      {"caption names no text", [](Document& d) { return d.setField(Field::EventParam0, 0, 2); }, "must name a record 0..1"},
-      {"flag on a move", [](Document& d) { return d.setField(Field::EventFlag, 1, 1); }, "only PlaySound takes a flag"},
-      {"cell value 16", [](Document& d) { return d.paintCells({{0, 1}, {1, 16}}); }, "value 16 is more than 15"},
+      {"wait over 3600", [](Document& d) { return d.setField(Field::EventParam2, 1, 3601); },
+       "duration is at most 3600"},
+      {"caption names no text", [](Document& d) { return d.setField(Field::EventParam0, 0, 2); },
+       "must name a record 0..1"},
+      {"flag on a move", [](Document& d) { return d.setField(Field::EventFlag, 1, 1); },
+       "only PlaySound takes a flag"},
+      {"cell value 16",
+       [](Document& d) {
+         return d.paintCells({{0, 1}, {1, 16}});
+       },
+       "value 16 is more than 15"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,13 +213,13 @@ TEST(EditModel, UndoRedoHistoryAndChangedMark) {
   EXPECT_TRUE(d.changed());
   EXPECT_EQ(d.redoLabel(), "paint a cell");
   ASSERT_TRUE(d.redo());
-  EXPECT_FALSE(d.changed());   // back where the file is
+  EXPECT_FALSE(d.changed());  // back where the file is
   ASSERT_TRUE(d.undo());
-  EXPECT_EQ(d.paintCells({{42, 4}}), "");   // a new edit drops the redo step...
+  EXPECT_EQ(d.paintCells({{42, 4}}), "");  // a new edit drops the redo step...
   EXPECT_FALSE(d.canRedo());
   EXPECT_TRUE(d.changed());
   ASSERT_TRUE(d.undo());
-  EXPECT_TRUE(d.changed());    // ...and the saved state cannot be reached again by undo
+  EXPECT_TRUE(d.changed());  // ...and the saved state cannot be reached again by undo
   // Painting a cell with its own value is no step.
   const size_t steps = d.historySize();
   EXPECT_EQ(d.paintCells({{40, 2}}), "");
@@ -215,7 +243,7 @@ TEST(EditModel, AGestureIsOneStep) {
   EXPECT_EQ(d.level().entities[0].x, 400);
   ASSERT_TRUE(d.undo());
   EXPECT_EQ(bytesOf(d), before);
-  ASSERT_EQ(d.paintCells({{71, 3}}), "");   // after the gesture, edits are steps again
+  ASSERT_EQ(d.paintCells({{71, 3}}), "");  // after the gesture, edits are steps again
   ASSERT_EQ(d.paintCells({{72, 3}}), "");
   EXPECT_EQ(d.historySize(), steps + 2);
 }
@@ -226,13 +254,13 @@ TEST(EditModel, DeletionsRenumberTheScriptsReferences) {
   Document d = fullDocument();
   ASSERT_EQ(d.addEvent(2, event(20, PlaySound, 1)), "");
   ASSERT_EQ(d.deleteText(0), "");
-  EXPECT_EQ(d.level().events[2].param0, 0u);        // gate.wav is now text 0
-  EXPECT_EQ(d.level().events[0].param0, 0u);        // the caption of the deleted text: a problem
+  EXPECT_EQ(d.level().events[2].param0, 0u);  // gate.wav is now text 0
+  EXPECT_EQ(d.level().events[0].param0, 0u);  // the caption of the deleted text: a problem
   ASSERT_EQ(d.addPortal(makePortal(9, 9, "c.dat")), "");
   ASSERT_EQ(d.addEvent(3, event(25, TriggerPortal, 1)), "");
   ASSERT_EQ(d.deletePortal(0), "");
   EXPECT_EQ(d.level().events[3].param0, 0u);
-  EXPECT_EQ(d.level().grid[5 + 5 * 32], 0);          // the deleted portal's cell is floor again
+  EXPECT_EQ(d.level().grid[5 + 5 * 32], 0);  // the deleted portal's cell is floor again
   EXPECT_EQ(d.level().grid[9 + 9 * 32], PortalCell);
 }
 
@@ -257,7 +285,7 @@ TEST(EditModel, VersionOnePositions) {
 
 // A behaviour word of 0 means the sprite slot's kind; setting one byte keeps that kind.
 TEST(EditModel, BehaviourBytesKeepTheSpritesKind) {
-  Document d = fullDocument();   // entity 0 is sprite 13, behaviour 0: an enemy
+  Document d = fullDocument();  // entity 0 is sprite 13, behaviour 0: an enemy
   EXPECT_EQ(d.field(Field::EntityKind, 0), 1);
   ASSERT_EQ(d.setField(Field::EntityHitPoints, 0, 40), "");
   EXPECT_EQ(d.level().entities[0].behavior, 1u | (40u << 8));
@@ -276,7 +304,7 @@ TEST(EditFiles, EveryVersionRoundTrips) {
       ASSERT_EQ(d.addPortal(makePortal(6, 6, "x.DaT", 30, 2)), "");
     }
     if (version == 4) {
-      ASSERT_EQ(d.addText("\xC0\xC1 caption"), "");   // Windows-1251 letters
+      ASSERT_EQ(d.addText("\xC0\xC1 caption"), "");  // Windows-1251 letters
       ASSERT_EQ(d.addEvent(0, event(0, ShowCaption, 0, 5)), "");
       ASSERT_EQ(d.addEvent(1, event(5, End)), "");
       ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");
@@ -376,18 +404,44 @@ TEST(EditFiles, ProblemsNameTheRecord) {
     RecordRef record;
   };
   const Case cases[] = {
-      {"start on a wall", [](Document& d) { d.paintCells({{1 + 32, 1}}); }, "start: cell (1, 1) holds 1",
+      {"start on a wall",
+       [](Document& d) {
+         d.paintCells({{1 + 32, 1}});
+       },
+       "start: cell (1, 1) holds 1",
        {RecordKind::Start, 0}},
-      {"portal on a wall", [](Document& d) { d.paintCells({{5 + 5 * 32, 2}}); }, "portal 0: trigger cell (5, 5) holds 2",
+      {"portal on a wall",
+       [](Document& d) {
+         d.paintCells({{5 + 5 * 32, 2}});
+       },
+       "portal 0: trigger cell (5, 5) holds 2",
        {RecordKind::Portal, 0}},
-      {"portal cell without a portal", [](Document& d) { d.paintCells({{9 + 9 * 32, PortalCell}}); },
-       "grid: cell (9, 9) holds 10", {RecordKind::Cell, 9 + 9 * 32}},
-      {"ticks out of order", [](Document& d) { d.setField(Field::EventTick, 1, 0); d.setField(Field::EventTick, 0, 5); },
-       "event 1: tick 0 is less than the tick 5", {RecordKind::Event, 1}},
-      {"move into a wall", [](Document& d) { d.paintCells({{6 + 6 * 32, 3}}); }, "event 1: MoveCamera target cell (6, 6)",
+      {"portal cell without a portal",
+       [](Document& d) {
+         d.paintCells({{9 + 9 * 32, PortalCell}});
+       },
+       "grid: cell (9, 9) holds 10",
+       {RecordKind::Cell, 9 + 9 * 32}},
+      {"ticks out of order",
+       [](Document& d) {
+         d.setField(Field::EventTick, 1, 0);
+         d.setField(Field::EventTick, 0, 5);
+       },
+       "event 1: tick 0 is less than the tick 5",
        {RecordKind::Event, 1}},
-      {"sound name", [](Document& d) { d.setText(1, "gate.mp3"); d.addEvent(2, event(20, PlaySound, 1)); },
-       "event 2: PlaySound sound name", {RecordKind::Event, 2}},
+      {"move into a wall",
+       [](Document& d) {
+         d.paintCells({{6 + 6 * 32, 3}});
+       },
+       "event 1: MoveCamera target cell (6, 6)",
+       {RecordKind::Event, 1}},
+      {"sound name",
+       [](Document& d) {
+         d.setText(1, "gate.mp3");
+         d.addEvent(2, event(20, PlaySound, 1));
+       },
+       "event 2: PlaySound sound name",
+       {RecordKind::Event, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,4 +452,35 @@ TEST(EditFiles, ProblemsNameTheRecord) {
     EXPECT_THAT(problems[0].message, ::testing::HasSubstr(c.message));
     EXPECT_EQ(problems[0].record, c.record);
   }
+}
+
+// The pack in use: a missing pack or one the engine refuses is named, and the engine's generated
+// textures are what the editor shows then (as the game draws without a usable pack).
+TEST(EditFiles, TexturePacksTheEngineCannotUse) {
+  TempDir dir;
+  std::vector<uint32_t> generated, slots;
+  std::string error;
+  ASSERT_TRUE(engineTextures("", generated, error));
+  ASSERT_EQ(generated.size(), static_cast<size_t>(kTextureSlots) * kTexels);
+  const std::string bogus = (dir.path / "texturepack.bin").string();
+  std::ofstream(bogus, std::ios::binary) << "TVTX not really a pack";
+  struct Case {
+    std::string pack;
+    const char* message;
+  };
+  const Case cases[] = {{(dir.path / "missing.bin").string(), "cannot open the texture pack"},
+                        {bogus, "the engine refuses this texture pack"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pack);
+    error.clear();
+    EXPECT_FALSE(engineTextures(c.pack, slots, error));
+    EXPECT_THAT(error, ::testing::HasSubstr(c.pack + ": " + c.message));
+    EXPECT_EQ(slots, generated);
+  }
+  // The pack beside a level is found without asking.
+  fs::create_directories(dir.path / "textures");
+  fs::copy_file(bogus, dir.path / "textures" / "texturepack.bin");
+  EXPECT_EQ(packBeside((dir.path / "level.dat").string()),
+            (dir.path / "textures" / "texturepack.bin").string());
+  EXPECT_EQ(packBeside((dir.path / "textures" / "x.dat").string()), "");
 }

@@ -34,7 +34,7 @@ TEST(EditPreview, RealEngineDrawsTheLevelAndFailuresSayWhy) {
   Document d;
   torvapreview::Request r;
   ASSERT_EQ(buildRequest(d.level(), startPose(d.level()), r), "");
-  EXPECT_EQ(r.camX, 96u);   // the centre of the start cell (1, 1)
+  EXPECT_EQ(r.camX, 96u);  // the centre of the start cell (1, 1)
   EXPECT_EQ(r.camY, 96u);
 
   struct Case {
