@@ -76,6 +76,10 @@ void buildBuiltinLevel();
 // The command-line level, else the default level file, else the built-in level; then
 // resetEntities. Called at start-up and on restart after death.
 void startLevel();
+// Tells whoever started the game how the loadLevel of `asked` just made went
+// (platformDiagnostic): on failure the name, the path read and the reason, then `fallback`
+// (what the game does instead); a success only when the platform is verbose.
+void reportLevelLoad(const char* asked, bool loaded, const char* fallback);
 // R after death: health and ammunition back to their start, alive, the first level again.
 void restartAfterDeath();
 

@@ -6,9 +6,18 @@
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "hud/hud.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+// One diagnostic line: the name and the path quoted (4 bytes per byte at worst), the reason,
+// the fallback.
+constexpr uint32_t kQuotedPathSize = 4 * kLevelPathSize + 3;
+char reportLine[3 * kQuotedPathSize + kLevelLoadErrorSize];
+
 // The two validation stages on the staged level, in the order their messages take precedence.
 bool validateStaged(int32_t startX, int32_t startY, int32_t startAngle, LevelStart* start) {
   return validateStagedScript() && validateStagedLevel(startX, startY, startAngle, start);
@@ -55,8 +64,36 @@ void buildBuiltinLevel() {
 
 void startLevel() {
   const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;
-  if (!loadLevel(name, -1, -1, 0)) buildBuiltinLevel();
+  const bool loaded = loadLevel(name, -1, -1, 0);
+  reportLevelLoad(name, loaded, "playing the built-in level");
+  if (!loaded) buildBuiltinLevel();
   resetEntities();
+}
+
+void reportLevelLoad(const char* asked, bool loaded, const char* fallback) {
+  if (loaded && !platformVerbose()) return;
+  if (asked == nullptr || asked[0] == '\0') asked = kDefaultLevel;
+  // Names come from the command line or a level file: every byte outside 0x20..0x7E is shown
+  // as \xHH, so nothing in them can act on the terminal.
+  char name[kQuotedPathSize];
+  char path[kQuotedPathSize];
+  const char* tried = levelStaging.path;   // "" when the name made no path
+  quoteBytes(asked, kLevelPathSize, name, sizeof name);
+  quoteBytes(tried, kLevelPathSize, path, sizeof path);
+  // Every piece fits: the buffer holds the longest name, path and reason at once.
+  int32_t n = std::snprintf(reportLine, sizeof reportLine, "%s level %s",
+                            loaded ? "loaded" : "cannot load", name);
+  if (tried[0] != '\0' && std::strcmp(asked, tried) != 0) {
+    n += std::snprintf(reportLine + n, sizeof reportLine - n, " (read as %s)", path);
+  }
+  if (!loaded) {
+    // A file that cannot be opened: the platform can say why (no such file, no such folder);
+    // for any other failure it has nothing to say and the loader's reason stands.
+    const char* problem = tried[0] != '\0' ? platformFileProblem(tried) : "";
+    std::snprintf(reportLine + n, sizeof reportLine - n, ": %s; %s",
+                  problem[0] != '\0' ? problem : levelLoadError, fallback);
+  }
+  platformDiagnostic(reportLine);
 }
 
 void restartAfterDeath() {
@@ -117,7 +154,9 @@ void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint
 
 void performLoad() {
   // pendingX is a cell, never -1: the portal's destination replaces the file's own start.
-  if (loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle)) {
+  const bool loaded = loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle);
+  reportLevelLoad(pendingLevelName, loaded, "staying on this level");
+  if (loaded) {
     resetEntities();
   } else {
     loadErrorTimer = kLoadErrorFrames;

@@ -137,7 +137,7 @@ void updateCutscene() {
   }
   if (c.turnDuration != 0) {
     ++c.turnElapsed;
-    playerPose.angle = interpolate(c.turnStart, c.turnDelta, c.turnElapsed, c.turnDuration) & 511;
+    playerPose.angle = interpolate(c.turnStart, c.turnDelta, c.turnElapsed, c.turnDuration) & kAngleMask;
     if (c.turnElapsed >= c.turnDuration) c.turnDuration = 0;
   }
   if (c.fadeDuration != 0) {

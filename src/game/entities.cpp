@@ -36,8 +36,8 @@ bool updateEnemy(int32_t i, int32_t dx, int32_t dy, int32_t d2) {
   const int32_t sx = dx > kDeadZone ? s : (dx < -kDeadZone ? -s : 0);
   const int32_t sy = dy > kDeadZone ? s : (dy < -kDeadZone ? -s : 0);
   // Only the cell of the enemy's new centre is tested.
-  if (sx != 0 && !isSolid(cellAt((e.x + sx) >> 6, e.y >> 6))) e.x += sx;
-  if (sy != 0 && !isSolid(cellAt(e.x >> 6, (e.y + sy) >> 6))) e.y += sy;
+  if (sx != 0 && !isSolid(cellAt(cellOf(e.x + sx), cellOf(e.y)))) e.x += sx;
+  if (sy != 0 && !isSolid(cellAt(cellOf(e.x), cellOf(e.y + sy)))) e.y += sy;
 
   if (d2 > kAttackReachSquared) return false;   // measured before this tick's step
   if (++rt.timer[i] < kAttackInterval) return false;

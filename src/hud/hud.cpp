@@ -6,6 +6,10 @@
 #include "render/render.h"
 #include "world/world.h"
 
+namespace {
+constexpr int32_t kDamageBorder = 3;   // pixels of the red border while the damage flash shows
+}  // namespace
+
 void drawHud(uint32_t framesPerSecond) {
   if (cutscene.active != 0) {
     drawCutsceneOverlay();
@@ -15,7 +19,7 @@ void drawHud(uint32_t framesPerSecond) {
   drawText(10, 24, "FPS: ", 0x00FFFF);
   drawNumber(42, 24, framesPerSecond, 0x00FFFF);   // starts on the label's blank
 
-  fillRect(0, 215, 320, 25, 0x101010);
+  fillRect(0, 215, kFrameWidth, 25, 0x101010);
   drawText(10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);
   drawText(10, 228, "E:Use C:Scene M:Map F12:Shot Esc:Exit", 0x00FF00);
 
@@ -47,7 +51,7 @@ void drawMinimap() {
   const int32_t px = (playerPose.posX >> 5) + 251;
   const int32_t py = (playerPose.posY >> 5) + 11;
   fillRect(px, py, 2, 2, 0xFFFF00);
-  const int32_t a = playerPose.angle & 511;
+  const int32_t a = playerPose.angle & kAngleMask;
   putPixel(px + mul16(cosTable[a], 6), py + mul16(sinTable[a], 6), 0xFF0000);
 }
 
@@ -99,10 +103,10 @@ void drawStatusBar() {
     drawNumber(258, 10, static_cast<uint32_t>(playerStats.keys), 0xFF00FF);
   }
   if (playerStats.damageFlash > 0) {
-    fillRect(0, 0, 320, 3, 0xFF0000);
-    fillRect(0, 237, 320, 3, 0xFF0000);
-    fillRect(0, 0, 3, 240, 0xFF0000);
-    fillRect(317, 0, 3, 240, 0xFF0000);
+    fillRect(0, 0, kFrameWidth, kDamageBorder, 0xFF0000);
+    fillRect(0, kFrameHeight - kDamageBorder, kFrameWidth, kDamageBorder, 0xFF0000);
+    fillRect(0, 0, kDamageBorder, kFrameHeight, 0xFF0000);
+    fillRect(kFrameWidth - kDamageBorder, 0, kDamageBorder, kFrameHeight, 0xFF0000);
   }
   if (playerStats.dead != 0) {
     fillRect(20, 95, 280, 50, 0x880000);

@@ -60,8 +60,8 @@ void drawCutsceneOverlay() {
 }
 
 void applyScreenFade() {
-  const uint32_t m = 16u - static_cast<uint32_t>(cutscene.screenFade);
-  if (m >= 16u) return;   // 0, negative and above 16 leave the frame alone
+  const uint32_t m = kScriptFadeSteps - static_cast<uint32_t>(cutscene.screenFade);
+  if (m >= kScriptFadeSteps) return;   // 0, negative and above 16 leave the frame alone
   dimFrame(m);
 }
 

@@ -82,6 +82,21 @@ constexpr uint32_t kSndFilename = 0x20000;
 // file plays nothing. One sound at a time: a new one replaces the one playing.
 void platformPlaySound(const char* path, uint32_t flags);
 
+// ---- Messages to whoever started the game (the Linux port's additions) ------------------
+// None of these changes a frame, a trace or a file. The Win32 game shows no message and makes
+// no call for them; the Linux game writes to standard error; the headless backend keeps them
+// for tests.
+
+// One line about something the player would otherwise not learn (a level that did not load
+// and why). Linux: "torva: LINE" on standard error. Called from the frame's thread.
+void platformDiagnostic(const char* line);
+// True when successful steps are told too (Linux: the environment holds TORVA_VERBOSE=1).
+bool platformVerbose();
+// Why `path` (as platformOpenRead takes it) cannot be opened for reading, in words: "the file
+// does not exist", "there is no folder \"assets\" in /home/ann", ...; "" when it can be
+// opened or the platform does not tell. The text stays valid until the next call.
+const char* platformFileProblem(const char* path);
+
 // ---- Shared block and editor process (preview mode) --------------------------------------
 // Opens the named shared-memory object and maps `size` bytes of it read-write; null on any
 // failure (no such object, a name the platform cannot take, an object smaller than `size`).

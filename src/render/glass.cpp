@@ -17,11 +17,6 @@ inline Color addSaturated(Color a, Color b) {
   return (r << 16) | (g << 8) | bl;
 }
 
-inline bool onStreak(int32_t u, int32_t r) {
-  const int32_t s = (u + r) & 63;
-  return s <= 3 || (s >= 24 && s <= 27);
-}
-
 }  // namespace
 
 void drawGlass() {
@@ -45,7 +40,7 @@ void drawGlass() {
       texel = distanceShade(texel, depth);
       if (interiorColumn && r >= 6 && r <= 121) {
         Color blended = addSaturated(halveColor(*pixel), halveColor(texel));
-        if (onStreak(u, r)) blended = addSaturated(blended, 0x203040);
+        if (onGlassStreak(u, r)) blended = addSaturated(blended, 0x203040);
         *pixel = blended;
       } else {
         *pixel = texel;

@@ -11,18 +11,18 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
                   SliceHit* hit) {
   hit->side = side;
   hit->rayLength = rayLength;
-  int32_t perpDist = mulShift(rayLength, rayCosine[column], 16);
+  int32_t perpDist = mulLong16(rayLength, rayCosine[column]);
   if (perpDist <= 1) perpDist = 1;
   hit->perpDist = perpDist;
-  int32_t depth = (perpDist + 128) >> 8;
+  int32_t depth = (perpDist + (1 << (kRayUnitShift - 1))) >> kRayUnitShift;   // rounded
   if (depth < 1) depth = 1;
   hit->depth = depth;
-  int32_t lineHeight = static_cast<int32_t>(0x3BC000u / static_cast<uint32_t>(perpDist));
+  int32_t lineHeight = static_cast<int32_t>(kCellProjectionRayUnits / static_cast<uint32_t>(perpDist));
   if (lineHeight < 1) lineHeight = 1;
   hit->lineHeight = lineHeight;
   const int32_t half = lineHeight >> 1;
-  hit->top = 120 - half < 0 ? 0 : 120 - half;
-  hit->bottom = 120 + half >= kFrameHeight ? kFrameHeight - 1 : 120 + half;
+  hit->top = kHorizonRow - half < 0 ? 0 : kHorizonRow - half;
+  hit->bottom = kHorizonRow + half >= kFrameHeight ? kFrameHeight - 1 : kHorizonRow + half;
   // Position along the face in 16.16 world units; only its low 22 bits matter, so it wraps.
   const uint32_t along = side == 0
       ? static_cast<uint32_t>(mulShift(rayLength, dirY, 8)) + (static_cast<uint32_t>(playerPose.posY) << 16)
@@ -98,7 +98,7 @@ struct ColumnSlice {
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
   Color keep;            // channel mask before the shift: 0xFFFFFFFF, 0xFEFEFE or 0xFCFCFC
   int32_t halvings;      // 0..2: side and distance shading, each one halving
-  bool flat;             // 700 or more: the whole slice is 0x111111
+  bool flat;             // kShadeFlatDepth or more: the whole slice is kFarColor
   int32_t top;           // first and last framebuffer rows of the slice
   int32_t bottom;
 };
@@ -114,7 +114,7 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
   // Background first, row by row (ceiling above row 120, floor from it down), then each
   // column's slice over it.
   for (int32_t y = bandTop; y < bandEnd; ++y) {
-    const Color colour = y < kFrameHeight / 2 ? ceilingColor : floorColor;
+    const Color colour = y < kHorizonRow ? ceilingColor : floorColor;
     Color* row = framebuffer + y * kFrameWidth;
     for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
   }
@@ -125,7 +125,7 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
     if (start >= end) continue;
     Color* pixel = framebuffer + start * kFrameWidth + column;
     if (slice.flat) {
-      for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) *pixel = 0x111111;
+      for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) *pixel = kFarColor;
       continue;
     }
     // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
@@ -153,8 +153,8 @@ void castWalls() {
     ColumnSlice& slice = slices[column];
     slice.top = wall.top;
     slice.bottom = wall.bottom;
-    slice.flat = wall.depth >= 700;
-    slice.halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
+    slice.flat = wall.depth >= kShadeFlatDepth;
+    slice.halvings = wall.side + (wall.depth >= kShadeHalfDepth ? 1 : 0);
     slice.keep = slice.halvings == 0 ? 0xFFFFFFFFu : slice.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
     const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
     slice.texels = texture + wall.texColumn;

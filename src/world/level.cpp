@@ -342,7 +342,11 @@ bool validateSoundName(const char* name) {
 
 bool readLevelFile(const char* name) {
   char path[kMaxPathChars + 1];
+  for (char& c : levelStaging.path) c = '\0';
   if (!resolveLevelPath(name, path)) return false;
+  // Copied up to the NUL and padded with NULs, as the commit passes it on to liveLevelName; set
+  // before the open, so that a file that cannot be opened still tells which path was tried.
+  std::strncpy(levelStaging.path, path, sizeof levelStaging.path);
   const PlatformFile file = platformOpenRead(path);
   if (file == kInvalidFile) {
     char shown[4 * (kMaxPathChars + 1) + 3];
@@ -352,8 +356,6 @@ bool readLevelFile(const char* name) {
   LevelSource in{file, nullptr, 0, 0};
   const bool read = readStaged(in);
   platformClose(file);
-  // Copied up to the NUL and padded with NULs, as the commit passes it on to liveLevelName.
-  std::strncpy(levelStaging.path, path, sizeof levelStaging.path);
   return read;
 }
 

@@ -1,11 +1,13 @@
-// World and levels: the 32 x 32 cell grid, the built-in level, the level file format and its
-// loader, doors, portals and level transitions.
+// World and levels: the 32 x 32 cell grid and its walk, the built-in level, the level file
+// format and its staged loader, doors, portals and the records of level transitions.
 //
 // Lifetimes: the live level (grid, entity, portal, event and text records and their counts)
 // is replaced as a whole by a successful load or by buildBuiltinWorld; nothing of it is
 // remembered across loads (opened doors, collected pickups). A load also sets `playerPose`,
-// `ceilingColor` and `floorColor`. The transition state, the pending
-// destination and loadErrorTimer live for the whole run.
+// `ceilingColor` and `floorColor`. The staging is scratch of the load under way. The
+// transition state, the pending destination and loadErrorTimer live for the whole run;
+// `portalRequest` lives within one tick, from the player's update that asks to the shell's
+// level flow that takes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -180,7 +182,7 @@ struct LevelStaging {
   uint32_t eventCount;
   uint32_t textCount;
   uint32_t flags;         // header flags (version 4; 0 before)
-  char path[kLevelPathSize];   // the resolved path read from; "" for bytes
+  char path[kLevelPathSize];   // the resolved path read from (or tried); "" for bytes
 };
 extern LevelStaging levelStaging;
 

@@ -24,11 +24,12 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "  $*"; }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display (its screen WIDTHxHEIGHT, 1600x1200 unless given) and exports
+# DISPLAY.
 e2e_display() {
-  local fifo=$E2E_TMP/displayfd
+  local fifo=$E2E_TMP/displayfd.$RANDOM
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local n
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start"

@@ -73,6 +73,9 @@ void platformPlaySound(const char* path, uint32_t flags) {
   headlessState.sounds.push_back({headlessState.presentCount, path ? path : "", flags});
 }
 
+void platformDiagnostic(const char* line) { headlessState.diagnostics.push_back(line ? line : ""); }
+bool platformVerbose() { return headlessState.verbose; }
+
 void* platformOpenSharedBlock(const char* name, uint32_t size) {
   if (headlessState.sharedBlock == nullptr || name == nullptr || name[0] == 0 ||
       headlessState.sharedBlockName != name || headlessState.sharedBlockSize < size) {

@@ -1,6 +1,6 @@
 // Controls of the headless backend: a virtual clock, key states set by the caller, a message
-// queue the caller fills, frames captured instead of shown, sounds recorded. Files are real.
-// Tests and tools drive the engine's real frame code through it.
+// queue the caller fills, frames captured instead of shown, sounds and diagnostic lines
+// recorded. Files are real. Tests and tools drive the engine's real frame code through it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,6 +36,8 @@ struct HeadlessState {
   // Called after each present (for example to stop the loop after N frames).
   void (*onPresent)() = nullptr;
   std::vector<HeadlessSound> sounds;
+  std::vector<std::string> diagnostics;   // every platformDiagnostic line, in order
+  bool verbose = false;                   // what platformVerbose answers
   bool timerPeriodSet = false;
   uintptr_t windowHandle = 0;
   // Preview: a block owned by the test, and whether the editor process has ended.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 bool exists(const std::string& path) {
@@ -134,4 +135,36 @@ bool platformReplaceFile(const char* from, const char* to) {
 void platformDeleteFile(const char* path) {
   const std::string p = posixResolvePath(path);
   ::unlink(p.c_str());
+}
+
+// Walks the resolved path from its first component, so that a missing folder is named rather
+// than reported as a missing file; a relative path names the current folder it was looked in.
+const char* platformFileProblem(const char* path) {
+  static std::string text;
+  text.clear();
+  if (path == nullptr || path[0] == '\0') return text.assign("the name is empty").c_str();
+  const std::string resolved = posixResolvePath(path);
+  struct stat st;
+  for (size_t end = resolved.find('/', 1); end != std::string::npos;
+       end = resolved.find('/', end + 1)) {
+    const std::string folder = resolved.substr(0, end);
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    text = "there is no folder \"" + folder + "\"";
+    if (folder[0] != '/') {
+      char here[4096];
+      if (::getcwd(here, sizeof here) != nullptr) text += std::string(" in ") + here;
+    }
+    return text.c_str();
+  }
+  if (::stat(resolved.c_str(), &st) != 0) {
+    return text.assign(errno == ENOENT ? "the file does not exist" : std::strerror(errno)).c_str();
+  }
+  if (S_ISDIR(st.st_mode)) return text.assign("it is a folder, not a file").c_str();
+  if (!S_ISREG(st.st_mode)) return text.assign("it is not a regular file").c_str();
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return text.assign(errno == EACCES ? "permission denied" : std::strerror(errno)).c_str();
+  }
+  ::close(fd);
+  return text.c_str();
 }

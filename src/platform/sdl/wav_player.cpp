@@ -3,6 +3,7 @@
 #include "platform/sdl/wav_player.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix/files.h"
+#include "platform/sdl/sdl_messages.h"
 
 namespace {
 // Rates outside this range are a lying header, not a sound: converting 1 Hz audio to the device
@@ -77,13 +79,37 @@ void audioCallback(void*, Uint8* out, int length) {
   }
 }
 
-// Opens the audio device on first use; false when there is none (the player stays silent).
-// Worker only, without the mutex (opening may take a while).
+// alsa-lib's error handler: alsa-lib writes every failure of its own to standard error
+// ("cannot find card '0'", eight lines on a machine without sound), where the player's one
+// line says all that matters.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL loads alsa-lib itself when it tries ALSA; loading it first (the same library, so the
+// same handler) and keeping it loaded lets the handler be set without linking alsa-lib.
+void quietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;   // no alsa-lib: nothing will print either
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(quietAlsaError);
+  }
+}
+
+// Opens the audio device on first use; false when there is none (the player stays silent,
+// and says once why). Worker only, without the mutex (opening may take a while).
 bool ensureDevice() {
   if (player.audioTried) return player.device != 0;
   player.audioTried = true;
+  quietAlsa();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    sdlDiagnostic("sound is off: SDL audio cannot start (%s)", SDL_GetError());
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
@@ -94,6 +120,7 @@ bool ensureDevice() {
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
       nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
+    sdlDiagnostic("sound is off: no audio device can be opened (%s)", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

@@ -49,3 +49,5 @@ bool platformReplaceFile(const char* from, const char* to) {
 }
 void platformDeleteFile(const char* path) { DeleteFileA(path); }
 
+// Nothing is asked of the system to explain a failed open (the Win32 game shows no message).
+const char* platformFileProblem(const char*) { return ""; }

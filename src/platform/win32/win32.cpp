@@ -88,3 +88,7 @@ uint16_t platformAsyncKeyState(int32_t virtualKey) {
 void platformPlaySound(const char* path, uint32_t flags) { PlaySoundA(path, nullptr, flags); }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { platformExit(engineMain()); }
+
+// The Win32 game keeps exactly its calls: it tells nothing beyond what the frame shows.
+void platformDiagnostic(const char*) {}
+bool platformVerbose() { return false; }
