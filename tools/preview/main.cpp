@@ -130,7 +130,7 @@ int finish(ChildProcess& engine, bool early) {
 // The command line read by CLI11 and given back in its order as NAME VALUE pairs (a flag alone),
 // so that options apply in the order written (a --cell after --level changes the level's cell).
 std::vector<std::string> orderedArguments(int argc, char** argv) {
-  static const char* const kFlags[] = {"--help", "--overlay", "--stand-in-editor"};
+  static const char* const kFlags[] = {"--help", "--version", "--overlay", "--stand-in-editor"};
   static const char* const kValued[] = {
       "--engine", "--level", "--cam", "--ceiling", "--floor", "--cell", "--entity", "--entity-count",
       "--caption", "--caption-fill", "--fade", "--texture-pack", "--texture-fill", "--texture-revision",
