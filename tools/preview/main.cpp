@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "CLI.hpp"
 #include "preview_client.h"
 
 using namespace torvapreview;
@@ -122,6 +125,55 @@ int finish(ChildProcess& engine, bool early) {
   std::fflush(stdout);
   if (early) return 3;
   return engine.exitCode() == 0 ? 0 : 3;
+}
+
+// The command line read by CLI11 and given back in its order as NAME VALUE pairs (a flag alone),
+// so that options apply in the order written (a --cell after --level changes the level's cell).
+std::vector<std::string> orderedArguments(int argc, char** argv) {
+  static const char* const kFlags[] = {"--help", "--version", "--overlay", "--stand-in-editor"};
+  static const char* const kValued[] = {
+      "--engine", "--level", "--cam", "--ceiling", "--floor", "--cell", "--entity", "--entity-count",
+      "--caption", "--caption-fill", "--fade", "--texture-pack", "--texture-fill", "--texture-revision",
+      "--name", "--frames", "--turn", "--out", "--idle-ms", "--end", "--timeout-ms", "--bench", "--magic",
+      "--block-version", "--editor-pid", "--block-size", "--engine-arg", "--raw"};
+  CLI::App app{"torva-preview"};
+  app.set_help_flag();   // --help prints kUsage
+  app.allow_extras();    // what is left is named as an unknown option
+  std::map<const CLI::Option*, std::string> names;
+  names[app.add_flag("-h,--help")] = "--help";
+  for (const char* flag : kFlags) {
+    if (std::string(flag) != "--help") names[app.add_flag(flag)] = flag;
+  }
+  std::vector<std::vector<std::string>> values(std::size(kValued));
+  std::map<const CLI::Option*, std::vector<std::string>*> valuesOf;
+  for (size_t i = 0; i < std::size(kValued); ++i) {
+    CLI::Option* option = app.add_option(kValued[i], values[i])->allow_extra_args(false);
+    names[option] = kValued[i];
+    valuesOf[option] = &values[i];
+  }
+  // An option without its value, last or as "--name=", is named as such (the parser would take
+  // the next argument for the second).
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr || valuesOf.count(option) == 0) continue;
+    if (arg == name + "=" || (arg == name && i + 1 == argc)) usageError(name + " needs a value");
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    usageError(e.what());
+  }
+  const std::vector<std::string> rest = app.remaining();
+  if (!rest.empty()) usageError("unknown option '" + rest[0].substr(0, rest[0].find('=')) + "'");
+  std::vector<std::string> ordered;
+  std::map<const CLI::Option*, size_t> taken;
+  for (const CLI::Option* option : app.parse_order()) {
+    ordered.push_back(names[option]);
+    if (auto v = valuesOf.find(option); v != valuesOf.end()) ordered.push_back((*v->second)[taken[option]++]);
+  }
+  return ordered;
 }
 
 // Everything the command line asks for.
@@ -331,7 +383,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Options o;
-  if (const int code = parseOptions(args, o); code >= 0) return code;
+  if (const int code = parseOptions(orderedArguments(argc, argv), o); code >= 0) return code;
 
   std::string error;
   SharedBlock shared;
