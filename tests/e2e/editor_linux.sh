@@ -40,6 +40,8 @@ PY
 "$LEVEL_TOOL" compile expected.toml -o expected.dat || fail "the expected level does not compile"
 
 e2e_display
+# The game that Play starts needs no sound here (no audio device: it would say so on stderr).
+export SDL_AUDIODRIVER=dummy
 HOME=$E2E_TMP/home "$EDITOR" --geometry-file geo.txt >editor.out 2>editor.err &
 PID=$!
 E2E_PIDS+=($PID)
@@ -93,12 +95,12 @@ xdotool mouseup 1
 sleep 0.2
 title_is "torva-edit - level2.dat *"
 
-# Drag entity 0 (the key, at the centre of cell (12, 21)) to cell (8, 16).
+# Drag entity 0 (the key, at the centre of cell (26, 16)) to cell (8, 16).
 e2e_tap v
-move 12 21
+move 26 16
 xdotool mousedown 1
 sleep 0.1
-for c in "11 20" "10 19" "9 17" "8 16"; do move $c; done
+for c in "24 16" "20 16" "14 16" "9 16" "8 16"; do move $c; done
 xdotool mouseup 1
 sleep 0.2
 

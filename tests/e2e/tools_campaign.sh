@@ -86,7 +86,7 @@ for level, count in (("level2.dat", 1), ("crypt.dat", 2), ("level3.dat", 3)):
     check(during(level)[-1]["keys"] == count, "%s: %d keys after it" % (level, count))
 crypt = during("crypt.dat")
 check(any(b["health"] > a["health"] and b["posY"] > 1300 for a, b in zip(crypt, crypt[1:])),
-      "the Crypt's secret ossuary: health taken beyond the hidden door")
+      "the Crypt's secret ossuary: health taken beyond the ossuary's door")
 check(any(t["transitionState"] == 1 for t in gate), "the Gatehouse's portal fades")
 last_armoury = max(i for i, t in enumerate(ticks) if name(t) == "level2.dat")
 check(all(t["transitionState"] == 0 for t in ticks[last_armoury - 2:last_armoury + 3]), "the Armoury's way out has no fade")

@@ -328,7 +328,7 @@ TEST(EditFiles, EveryVersionRoundTrips) {
 // The campaign's sources read, write as .dat and .toml, and read back unchanged.
 TEST(EditFiles, CampaignLevelsRoundTrip) {
   TempDir dir;
-  for (const char* name : {"map", "level2", "level3", "finale"}) {
+  for (const char* name : {"map", "hub", "level2", "crypt", "level3", "finale", "ending"}) {
     SCOPED_TRACE(name);
     const std::string src = std::string(TORVA_SOURCE_DIR) + "/assets-src/levels/" + name + ".toml";
     LevelData level;
