@@ -30,6 +30,7 @@ static_assert(kScreenshotHeaderSize + kFramePixels * 4 == kScreenshotFileSize);
 
 namespace {
 constexpr const char* kScreenshotTempName = "screenshot.bmp.tmp";   // same folder, so the move is a rename
+constexpr uint32_t kScreenshotTempCapacity = 32;   // the name with a fresh-name suffix and its NUL
 
 bool writeAll(PlatformFile file, const void* data, uint32_t count) {
   uint32_t done = 0;
@@ -39,14 +40,14 @@ bool writeAll(PlatformFile file, const void* data, uint32_t count) {
 
 // The old screenshot stays until a complete new file exists: the frame is written under a
 // temporary name and then moved over it. Any failure (no folder rights, a directory or a
-// read-only file in the way, a short write) removes the temporary file and keeps the old one.
+// read-only file in the way, a short write, data that did not reach the disk) removes the
+// temporary file and keeps the old one.
 void saveScreenshot() {
-  const PlatformFile file = platformCreateWrite(kScreenshotTempName);
+  char tempName[kScreenshotTempCapacity];
+  const PlatformFile file = platformCreateTemporary(kScreenshotTempName, tempName, sizeof tempName);
   if (file == kInvalidFile) return;
   const bool written = writeAll(file, screenshotHeader, kScreenshotHeaderSize) &&
                        writeAll(file, framebuffer, kFramePixels * 4);
-  platformClose(file);
-  if (!written || !platformReplaceFile(kScreenshotTempName, kScreenshotName)) {
-    platformDeleteFile(kScreenshotTempName);
-  }
+  const bool stored = platformFinishWrite(file) && written;
+  if (!stored || !platformReplaceFile(tempName, kScreenshotName)) platformDeleteFile(tempName);
 }

@@ -59,9 +59,21 @@ uint16_t platformAsyncKeyState(int32_t virtualKey);  // GetAsyncKeyState; bit 15
 using PlatformFile = intptr_t;
 constexpr PlatformFile kInvalidFile = -1;
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL).
+// Only a regular file opens: a folder, a pipe or a device fails as a missing file does, and the
+// open never waits for a peer (POSIX opens without blocking, then checks the type).
 PlatformFile platformOpenRead(const char* path);
-// CreateFileA(GENERIC_WRITE, share 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL).
-PlatformFile platformCreateWrite(const char* path);
+// Creates the file that is written in full and then moved over its destination with
+// platformReplaceFile; `name` (room for `capacity` bytes with the NUL) receives the name it was
+// created under, the one to pass on to platformReplaceFile or platformDeleteFile.
+// Win32: CreateFileA(path, GENERIC_WRITE, share 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL), and the
+// name is `path`. POSIX: a new file only (O_CREAT | O_EXCL | O_NOFOLLOW), so a link or a file
+// someone else placed there is never written through; a regular file at the name is a leftover of
+// a run killed mid-write and is removed first, anything else (a link, a pipe, a folder) is left
+// alone and a fresh name ("path.1" to "path.15") is taken. The last component is used as written.
+PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capacity);
+// Closes a file of platformCreateTemporary once its data is on the disk (fsync on POSIX;
+// CloseHandle alone on Win32). False when the data may not have been stored; closed either way.
+bool platformFinishWrite(PlatformFile file);
 // ReadFile / WriteFile: true when the call succeeded; *done receives the byte count.
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done);
 bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32_t* done);
@@ -100,6 +112,8 @@ const char* platformFileProblem(const char* path);
 // ---- Shared block and editor process (preview mode) --------------------------------------
 // Opens the named shared-memory object and maps `size` bytes of it read-write; null on any
 // failure (no such object, a name the platform cannot take, an object smaller than `size`).
+// Should the object shrink under the mapping later (POSIX; a Windows mapping cannot), the next
+// touch of a lost page ends the process with exit code 2 and nothing else, as a bad block does.
 void* platformOpenSharedBlock(const char* name, uint32_t size);
 // Opens the editor process for waiting (SYNCHRONIZE); false on failure (process id 0 included).
 bool platformOpenEditorProcess(uint32_t processId);

@@ -91,4 +91,28 @@ if [ $f12_writes = 1 ]; then
   [ -e screenshot.bmp ] || fail "F12 in a scratch folder: screenshot.bmp not copied back"
 fi
 passed=$((passed + 1))
+
+# Pipes where game content should be fail as missing files, at once; the copy back of F12's
+# screenshot keeps a read-only screenshot.bmp and says so with exit 1.
+mkfifo fifo.bin assets/pipe1.dat
+timeout 20 "$E2E_PLAY" --pack fifo.bin walk.keys >out.txt 2>err.txt; code=$?
+[ $code = 1 ] && grep -qF "cannot read the texture pack fifo.bin" err.txt ||
+  fail "--pack with a pipe: exit $code, $(cat err.txt)"
+timeout 20 "$E2E_PLAY" --level pipe1.dat walk.keys >out.txt 2>err.txt; code=$?
+[ $code = 1 ] && grep -qF "cannot read the level pipe1.dat" err.txt ||
+  fail "--level with a pipe: exit $code, $(cat err.txt)"
+rm -f fifo.bin assets/pipe1.dat
+if [ $f12_writes = 1 ]; then
+  printf 'old picture' >screenshot.bmp
+  chmod a-w screenshot.bmp
+  code=0
+  "$E2E_PLAY" --pack pack.bin walk.keys >out.txt 2>err.txt || code=$?
+  [ $code = 1 ] && grep -qF "cannot replace the screenshot" err.txt ||
+    fail "read-only screenshot.bmp: exit $code, $(cat err.txt)"
+  [ "$(cat screenshot.bmp)" = "old picture" ] || fail "a read-only screenshot.bmp was overwritten"
+  [ -z "$(ls -a | grep -e '\.tmp')" ] || fail "the copy back left $(ls -a | grep -e '\.tmp')"
+  chmod u+w screenshot.bmp
+  rm screenshot.bmp
+fi
+passed=$((passed + 1))
 echo "play_cli: $passed passed, 0 failed"

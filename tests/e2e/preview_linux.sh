@@ -91,6 +91,31 @@ assert over[239 * row:] == bytes(row), "bottom bar"
 assert over[60 * row:150 * row] == plain[60 * row:150 * row], "the view between the bars"
 assert over[158 * row:188 * row] != plain[158 * row:188 * row], "the caption band"
 PY
+# A block that the editor shrinks under the server is a bad block: exit code 2, no signal, both
+# while the server waits (truncated to nothing) and on a request whose pages are gone.
+python3 - "$E2E_LINUX" "torva-e2e-shrink-$$" <<'PY' || fail "a block shrunk under the server"
+import mmap, os, struct, subprocess, sys, time
+engine, name = sys.argv[1], sys.argv[2]
+SIZE = 1357792
+for shrink_to, then_state in [(0, 0), (4096, 1)]:
+    path = "/dev/shm/" + name
+    fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o600)
+    try:
+        os.ftruncate(fd, SIZE)
+        os.pwrite(fd, struct.pack("<4sIII", b"TVPV", 1, 0, os.getpid()), 0)
+        server = subprocess.Popen([engine, "--preview:" + name])
+        time.sleep(0.5)
+        assert server.poll() is None, "the server ended before the block shrank"
+        os.ftruncate(fd, shrink_to)
+        if then_state:
+            os.pwrite(fd, struct.pack("<IIIII", then_state, os.getpid(), 100, 100, 0), 8)
+        code = server.wait(timeout=20)
+        assert code == 2, "shrunk to %d: exit %d, not 2" % (shrink_to, code)
+    finally:
+        os.close(fd)
+        os.unlink(path)
+PY
+passed=$((passed + 1))
 # The tool's own errors: 2 for a wrong command line, 1 for a file; a folder read as a file, an
 # engine that cannot start or a picture that cannot be written leave no shared block and no
 # half-written picture behind.

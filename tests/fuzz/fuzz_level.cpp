@@ -1,6 +1,7 @@
 // Fuzzes the level loader through the real file service: each input is written to a file and
-// loaded; a rejection must leave every live record exactly as it was, and an accepted level
-// must hold only values the engine can use.
+// loaded. The verdict must be the one an independent reading of the file rules gives; a
+// rejection must leave every live record exactly as it was; an accepted level must hold exactly
+// the file's records, and then plays a few frames (ticks and drawing) with keys from the input.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,11 +17,15 @@
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "level_rules.h"
 #include "world/world.h"
 
 namespace {
 
 std::string levelPath;
+constexpr int kPlayedFrames = 4;
 
 // Every live record a load may write, byte for byte.
 std::vector<uint8_t> liveBytes() {
@@ -61,34 +66,38 @@ void fail(const char* what) {
 
 bool walkable(int32_t v) { return v == Empty || v == DoorOpen || v == PortalCell; }
 
-void checkLoaded() {
-  if (levelLoadError[0] != '\0') fail("an accepted level left a rejection reason");
-  if (entityCount < 0 || entityCount > kMaxEntities || portalCount < 0 ||
-      portalCount > kMaxPortals || eventCount < 0 || eventCount > kMaxEvents || textCount < 0 ||
-      textCount > kMaxTexts) {
-    fail("a count out of range");
-  }
-  for (uint8_t c : mapGrid.cells) {
-    if (c > 15) fail("a cell value above 15");
-  }
-  if (!walkable(cellAt(playerPose.posX >> 6, playerPose.posY >> 6))) fail("a start in a wall");
-  for (int32_t i = 0; i < portalCount; ++i) {
-    if (portals[i].cellX > 31 || portals[i].cellY > 31) fail("a portal outside the grid");
-    if (!validateLevelName(portals[i].levelName)) fail("a portal with a bad name");
-  }
-  for (int32_t i = 0; i < textCount; ++i) {
-    if (std::memchr(textRecords[i].text, 0, sizeof textRecords[i].text) == nullptr) {
-      fail("a text without NUL");
+// A few whole frames on the accepted level, every game system live, keys taken from the input.
+void playFrames(const uint8_t* data, size_t size) {
+  static const int32_t keys[16] = {kVkW, kVkS, kVkA, kVkD, kVkLeft, kVkRight, kVkE, kVkSpace,
+                                   kVkControl, kVkShift, kVkM, kVkC, kVkTab, kVkR, kVkUp, kVkLButton};
+  resetEntities();
+  headlessState.foreground = true;
+  for (int frame = 0; frame < kPlayedFrames; ++frame) {
+    std::memset(headlessState.keyDown, 0, sizeof headlessState.keyDown);
+    const uint16_t held = levelrules::u16(data + (static_cast<size_t>(frame) * 7919) % (size - 1));
+    for (int k = 0; k < 16; ++k) {
+      if ((held >> k) & 1) headlessState.keyDown[keys[k]] = true;
     }
+    headlessState.now += 16;
+    frameClock.lastFrameTick = headlessState.now;
+    frameTick();
   }
-  if (eventCount > 0 && scriptEvents[eventCount - 1].opcode != End) fail("a script without End");
+  headlessState.presentTicks.clear();
+  headlessState.messages.clear();
 }
 
-void loadOnce(int32_t startX, int32_t startY, int32_t startAngle) {
+void loadOnce(const uint8_t* data, size_t size, int32_t startX, int32_t startY, int32_t startAngle) {
   headlessState.sounds.clear();
+  static levelrules::Expected expected;
+  const bool valid = levelrules::judge(data, size, startX, startY, startAngle, expected);
   const std::vector<uint8_t> before = liveBytes();
-  if (loadLevel(levelPath.c_str(), startX, startY, startAngle)) {
-    checkLoaded();
+  const bool loaded = loadLevel(levelPath.c_str(), startX, startY, startAngle);
+  if (loaded != valid) fail(loaded ? "the loader accepted a file the rules refuse" : "the loader refused a valid file");
+  if (loaded) {
+    if (levelLoadError[0] != '\0') fail("an accepted level left a rejection reason");
+    if (const char* difference = levelrules::liveDifference(expected)) fail(difference);
+    if (!walkable(cellAt(playerPose.posX >> 6, playerPose.posY >> 6))) fail("a start in a wall");
+    playFrames(data, size);
   } else {
     if (levelLoadError[0] == '\0') fail("a rejection without a reason");
     if (liveBytes() != before) fail("a rejected file changed live state");
@@ -101,7 +110,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   headlessReset();
   resetGameState();
   buildTables();
+  buildTextures();
   buildBuiltinLevel();
+  shell.windowHandle = platformOpenWindow(0, kWindowClassName, kWindowTitle);
+  // The current folder is left alone (libFuzzer reads its corpus paths after this): portals and
+  // restarts of the played levels look under its assets\, which the fuzzer's folder does not have.
   levelPath = (std::filesystem::temp_directory_path() /
                ("torva-fuzz-level-" + std::to_string(::getpid()) + ".dat"))
                   .string();
@@ -114,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(levelPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  loadOnce(-1, -1, 0);
+  loadOnce(data, size, -1, -1, 0);
   if (size >= 3) {   // a portal's start, taken from the last bytes
-    loadOnce(static_cast<int8_t>(data[size - 1]), static_cast<int8_t>(data[size - 2]),
+    loadOnce(data, size, static_cast<int8_t>(data[size - 1]), static_cast<int8_t>(data[size - 2]),
              static_cast<int32_t>(data[size - 3]) * 3 - 100);
   }
   return 0;

@@ -1,6 +1,9 @@
 // Fuzzes the preview request checks: any block content is either served whole (state 2, the
 // frame copied) or refused (state still 1, frame untouched), exactly as an independent reading
 // of the rules decides, and never reads or writes outside the block or the engine's records.
+// The bytes past the request are repeated over the whole texture area, so every slot is drawn
+// from input; a served request must leave the texture bank equal to the block's textures when
+// the revision changed and as it was when it did not.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -45,11 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* bytes = reinterpret_cast<uint8_t*>(block);
   std::memset(bytes, 0, kRequestBytes);
   std::memcpy(bytes, data, size < kRequestBytes ? size : kRequestBytes);
-  // Bytes past the request seed the texture area; the rest of it keeps the last run's content.
   if (size > kRequestBytes) {
     const size_t extra = size - kRequestBytes;
-    std::memcpy(block->textures, data + kRequestBytes, extra < sizeof block->textures ? extra : sizeof block->textures);
+    auto* area = reinterpret_cast<uint8_t*>(block->textures);
+    for (size_t at = 0; at < sizeof block->textures; at += extra) {
+      const size_t n = extra < sizeof block->textures - at ? extra : sizeof block->textures - at;
+      std::memcpy(area + at, data + kRequestBytes, n);
+    }
   }
+  static std::vector<uint8_t> bankBefore(sizeof textureBank.slots);
+  std::memcpy(bankBefore.data(), textureBank.slots, bankBefore.size());
+  const uint32_t revisionBefore = lastTextureRevision;
   std::memcpy(block->magic, "TVPV", 4);
   block->version = 1;
   block->state = RenderRequested;
@@ -61,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (served) {
     if (block->state != FrameReady) __builtin_trap();
     if (std::memcmp(block->frame, framebuffer, sizeof block->frame) != 0) __builtin_trap();
+    const void* bank = block->textureRevision != revisionBefore ? static_cast<const void*>(block->textures)
+                                                                 : static_cast<const void*>(bankBefore.data());
+    if (lastTextureRevision != block->textureRevision) __builtin_trap();
+    if (std::memcmp(textureBank.slots, bank, sizeof textureBank.slots) != 0) __builtin_trap();
   } else {
     if (block->state != RenderRequested) __builtin_trap();
     for (uint32_t p : block->frame) {

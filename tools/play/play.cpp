@@ -181,6 +181,40 @@ bool readWhole(const fs::path& path, std::string& text) {
   return !in.bad();
 }
 
+// Game content (a texture pack) is read as the game reads it: through the file service, so a
+// pipe or a device fails at once as a missing file does instead of waiting for a writer.
+bool readContent(const std::string& path, std::string& bytes) {
+  const PlatformFile f = platformOpenRead(path.c_str());
+  if (f == kInvalidFile) return false;
+  const uint32_t size = platformFileSize(f);
+  bool ok = size < 0xFFFFFFFEu;
+  if (ok) {
+    bytes.assign(size, '\0');
+    uint32_t done = 0;
+    ok = platformRead(f, bytes.data(), size, &done) && done == size;
+  }
+  platformClose(f);
+  return ok;
+}
+
+// Copies the game's screenshot from the scratch folder to `to` the way the game writes it: a new
+// temporary file beside `to` (never through a link), synced, then moved over it, so the old file
+// stays whole when anything fails, and a read-only one is kept.
+bool copyScreenshotBack(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (!readContent(from, bytes)) return false;
+  char temp[4096];
+  const PlatformFile f = platformCreateTemporary((to + ".tmp").c_str(), temp, sizeof temp);
+  if (f == kInvalidFile) return false;
+  uint32_t done = 0;
+  const bool written = platformWrite(f, bytes.data(), static_cast<uint32_t>(bytes.size()), &done) &&
+                       done == bytes.size();
+  const bool stored = platformFinishWrite(f) && written;
+  if (stored && platformReplaceFile(temp, to.c_str())) return true;
+  platformDeleteFile(temp);
+  return false;
+}
+
 bool writeWhole(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -255,7 +289,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
     return inputError("cannot read the assets folder " + o.assets);
   }
   std::string pack;
-  if (!o.pack.empty() && !readWhole(o.pack, pack)) {
+  if (!o.pack.empty() && !readContent(o.pack, pack)) {
     return inputError("cannot read the texture pack " + o.pack);
   }
   const fs::path base = fs::temp_directory_path(ec);
@@ -444,10 +478,15 @@ int play(int argc, char** argv) {
   }
   if (const int code = placeOutputs(o, files); code >= 0) return code;
 
-  if (!folder.path.empty() && fs::exists(folder.path / kScreenshotName)) {
+  if (!folder.path.empty()) {
     std::error_code ec;
-    fs::copy_file(folder.path / kScreenshotName, folder.home / kScreenshotName,
-                  fs::copy_options::overwrite_existing, ec);
+    const fs::path shot = folder.path / kScreenshotName;
+    if (fs::exists(fs::symlink_status(shot, ec))) {
+      const std::string home = (folder.home / kScreenshotName).string();
+      if (!copyScreenshotBack(shot.string(), home)) {
+        return inputError("cannot replace the screenshot " + home + " (the old one is kept)");
+      }
+    }
   }
   for (const Shot& s : o.shots) {
     if (!s.written) {

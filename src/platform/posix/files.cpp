@@ -61,21 +61,65 @@ std::string posixResolvePath(const char* path) {
 PlatformFile platformOpenRead(const char* path) {
   if (path == nullptr || path[0] == '\0') return kInvalidFile;
   const std::string resolved = posixResolvePath(path);
-  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK opening a FIFO waits for a writer that may never come; with it the open
+  // returns at once and the type check below refuses the pipe.
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return kInvalidFile;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // a folder is not a file
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {   // a folder, a pipe or a device
+    ::close(fd);
+    return kInvalidFile;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return kInvalidFile;
   }
   return fd;
 }
 
-PlatformFile platformCreateWrite(const char* path) {
-  if (path == nullptr || path[0] == '\0') return kInvalidFile;
-  const std::string resolved = posixResolvePath(path);
-  const int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  return fd < 0 ? kInvalidFile : fd;
+namespace {
+constexpr int kFreshNames = 15;   // "path.1" to "path.15" after the name itself
+}  // namespace
+
+PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capacity) {
+  if (path == nullptr || path[0] == '\0' || name == nullptr || capacity == 0) return kInvalidFile;
+  std::string p = path;
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  // The folders are matched without regard to case like every path; the file's own name is
+  // taken as written, so an entry in another case (a link, say) is never picked up.
+  const size_t slash = p.rfind('/');
+  const std::string leaf = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? "" : posixResolvePath(p.substr(0, slash + 1).c_str());
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (leaf.empty()) return kInvalidFile;
+  for (int n = 0; n <= kFreshNames; ++n) {
+    const std::string candidate = folder + leaf + (n == 0 ? "" : "." + std::to_string(n));
+    if (candidate.size() + 1 > capacity) return kInvalidFile;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        std::memcpy(name, candidate.c_str(), candidate.size() + 1);
+        return fd;
+      }
+      if (errno != EEXIST) return kInvalidFile;   // no rights, no folder, no room
+      struct stat st;
+      if (attempt > 0 || ::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
+      // A regular file under our name is what a run killed mid-write left behind. unlink()
+      // removes the entry only, whatever it points to, so the retry below is safe even if the
+      // entry is swapped in between: O_EXCL refuses whatever is there then.
+      if (::unlink(candidate.c_str()) != 0) break;
+    }
+  }
+  return kInvalidFile;
+}
+
+bool platformFinishWrite(PlatformFile file) {
+  const int fd = static_cast<int>(file);
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }
 
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {

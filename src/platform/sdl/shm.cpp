@@ -1,6 +1,7 @@
 // The shared block and the editor process on Linux: a POSIX shared-memory object and a pidfd.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,9 +14,24 @@
 
 namespace {
 int blockFd = -1;          // the shared-memory object, kept open until the clean exit
-void* view = nullptr;
-uint32_t viewSize = 0;
+// The mapped view, also read by the fault handler (hence volatile, set before it is installed).
+char* volatile view = nullptr;
+volatile uint32_t viewSize = 0;
 int editorFd = -1;         // pidfd of the editor process
+struct sigaction previousBusAction;
+bool busHandlerInstalled = false;
+
+// The editor owns the object and may shrink it under us (ftruncate): touching a page of the
+// view past the new end raises SIGBUS, on any read or write of the block. A block that shrinks
+// is a bad block, so the process ends as for any bad block: exit code 2 and nothing else (no
+// unmapping, no closing, no change of `state`). A fault outside the view is none of ours: the
+// default action is put back and the faulting access, run again, ends the process as before.
+void onBusFault(int, siginfo_t* info, void*) {
+  const char* at = static_cast<const char*>(info->si_addr);
+  const char* begin = view;
+  if (begin != nullptr && at >= begin && at < begin + viewSize) _exit(2);
+  ::signal(SIGBUS, SIG_DFL);
+}
 }  // namespace
 
 void* platformOpenSharedBlock(const char* name, uint32_t size) {
@@ -36,9 +52,14 @@ void* platformOpenSharedBlock(const char* name, uint32_t size) {
     return nullptr;
   }
   blockFd = fd;
-  view = address;
   viewSize = size;
-  return view;
+  view = static_cast<char*>(address);
+  struct sigaction action {};
+  action.sa_sigaction = onBusFault;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  busHandlerInstalled = sigaction(SIGBUS, &action, &previousBusAction) == 0;
+  return address;
 }
 
 bool platformOpenEditorProcess(uint32_t processId) {
@@ -56,6 +77,8 @@ bool platformEditorProcessEnded() {
 }
 
 void platformCloseSharedBlock() {
+  if (busHandlerInstalled) sigaction(SIGBUS, &previousBusAction, nullptr);
+  busHandlerInstalled = false;
   munmap(view, viewSize);
   close(editorFd);
   close(blockFd);

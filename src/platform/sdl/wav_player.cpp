@@ -4,8 +4,12 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -16,15 +20,9 @@
 
 #include "platform/posix/files.h"
 #include "platform/sdl/sdl_messages.h"
+#include "platform/sdl/wav_header.h"
 
 namespace {
-// Rates outside this range are a lying header, not a sound: converting 1 Hz audio to the device
-// rate would multiply the data by tens of thousands.
-constexpr int kMinRate = 1000;
-constexpr int kMaxRate = 384000;
-// At most ten minutes of converted device audio are kept; the rest of a longer file is dropped.
-constexpr uint32_t kMaxPlaySeconds = 600;
-
 struct Sound {
   std::vector<uint8_t> samples;   // device format
   size_t position = 0;            // bytes played
@@ -49,7 +47,10 @@ struct Player {
   bool busy = false;              // the worker is handling a request
   bool havePending = false;
   Request pending;
-  uint64_t generation = 0;        // advanced by every play and stop; a stale load is dropped
+  // Advanced by every play, stop and shutdown; a load whose request is no longer the latest
+  // stops reading at its next slice and is dropped. Written under the mutex, read by the
+  // worker's file reads without it.
+  std::atomic<uint64_t> generation{0};
   bool audioTried = false;        // the device is opened once; a failure means silence for good
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec deviceFormat{};
@@ -60,6 +61,7 @@ struct Player {
 };
 // Never destroyed: the audio thread may still run while static objects are torn down.
 Player& player = *new Player;
+std::atomic<uint64_t> bytesReadFromFiles{0};   // for tests: sample and header bytes read so far
 
 void audioCallback(void*, Uint8* out, int length) {
   std::memset(out, player.deviceFormat.silence, static_cast<size_t>(length));
@@ -133,25 +135,104 @@ bool ensureDevice() {
   return true;
 }
 
-// Reads and converts the file; null when it is not a WAV file SDL can play in this format.
-std::unique_ptr<Sound> loadSound(const std::string& path, bool loop) {
-  // Only a regular file: opening a pipe or a device could block the worker for good.
-  const std::string resolved = posixResolvePath(path.c_str());
+// The file under SDL's WAV loader: reads in slices and gives up as soon as its request is
+// stale (a new play, a stop, the shutdown), so a long load never holds up the one after it or
+// the end of the process.
+struct SoundFile {
+  int fd = -1;
+  uint64_t generation = 0;   // the request it is read for
+};
+constexpr size_t kReadSlice = 1u << 20;
+
+bool stale(const SoundFile* f) { return f->generation != player.generation.load(); }
+
+Sint64 fileSize(SDL_RWops* rw) {
   struct stat st;
-  if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  SDL_RWops* file = SDL_RWFromFile(resolved.c_str(), "rb");
+  const auto* f = static_cast<SoundFile*>(rw->hidden.unknown.data1);
+  return ::fstat(f->fd, &st) == 0 ? static_cast<Sint64>(st.st_size) : -1;
+}
+Sint64 fileSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  const auto* f = static_cast<SoundFile*>(rw->hidden.unknown.data1);
+  const int how = whence == RW_SEEK_SET ? SEEK_SET : whence == RW_SEEK_CUR ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(f->fd, static_cast<off_t>(offset), how);
+  return at < 0 ? SDL_SetError("seek failed") : static_cast<Sint64>(at);
+}
+size_t fileRead(SDL_RWops* rw, void* buffer, size_t size, size_t count) {
+  const auto* f = static_cast<SoundFile*>(rw->hidden.unknown.data1);
+  if (size == 0 || count == 0) return 0;
+  if (count > SIZE_MAX / size) count = SIZE_MAX / size;
+  const size_t want = size * count;
+  size_t done = 0;
+  while (done < want) {
+    if (stale(f)) {
+      SDL_SetError("the sound was replaced");
+      break;
+    }
+    const ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, std::min(want - done, kReadSlice));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+    bytesReadFromFiles += static_cast<uint64_t>(n);
+  }
+  return done / size;
+}
+size_t fileWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+int fileClose(SDL_RWops* rw) {
+  auto* f = static_cast<SoundFile*>(rw->hidden.unknown.data1);
+  ::close(f->fd);
+  delete f;
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+// Opens `path` for the loader once its header has passed checkWavHeader; null otherwise. Only a
+// regular file: opening a pipe or a device could block the worker for good.
+SDL_RWops* openChecked(const std::string& path, uint64_t generation) {
+  const std::string resolved = posixResolvePath(path.c_str());
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  uint8_t head[kWavHeadBytes];
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, head, sizeof head, 0);
+  WavHeader header;
+  if (got < 0 || !checkWavHeader(head, static_cast<uint32_t>(got), static_cast<uint64_t>(st.st_size), &header)) {
+    ::close(fd);
+    return nullptr;
+  }
+  bytesReadFromFiles += static_cast<uint64_t>(got);
+  SDL_RWops* rw = SDL_AllocRW();
+  if (rw == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->size = fileSize;
+  rw->seek = fileSeek;
+  rw->read = fileRead;
+  rw->write = fileWrite;
+  rw->close = fileClose;
+  rw->hidden.unknown.data1 = new SoundFile{fd, generation};
+  return rw;
+}
+
+// Reads and converts the file; null when it is not a WAV file the player takes, or the request
+// went stale while it loaded.
+std::unique_ptr<Sound> loadSound(const std::string& path, bool loop, uint64_t generation) {
+  SDL_RWops* file = openChecked(path, generation);
   if (file == nullptr) return nullptr;
   SDL_AudioSpec source{};
   Uint8* data = nullptr;
   Uint32 length = 0;
   if (SDL_LoadWAV_RW(file, 1, &source, &data, &length) == nullptr) return nullptr;
   std::unique_ptr<Sound> sound;
-  if (source.freq >= kMinRate && source.freq <= kMaxRate && source.channels >= 1 &&
-      source.channels <= 8) {
+  if (source.freq >= static_cast<int>(kMinWavRate) && source.freq <= static_cast<int>(kMaxWavRate) &&
+      source.channels >= 1 && source.channels <= kMaxWavChannels) {
     SDL_AudioStream* stream = SDL_NewAudioStream(source.format, source.channels, source.freq,
                                                  player.deviceFormat.format, player.deviceFormat.channels,
                                                  player.deviceFormat.freq);
     if (stream != nullptr) {
+      // The header check bounds the length; the cut below only absorbs resampling's rounding.
       const uint32_t frameBytes = SDL_AUDIO_BITSIZE(player.deviceFormat.format) / 8u * player.deviceFormat.channels;
       const size_t limit = static_cast<size_t>(frameBytes) * player.deviceFormat.freq * kMaxPlaySeconds;
       const uint32_t sourceFrame = SDL_AUDIO_BITSIZE(source.format) / 8u * source.channels;
@@ -163,6 +244,10 @@ std::unique_ptr<Sound> loadSound(const std::string& path, bool loop) {
       std::vector<uint8_t> chunk(kSlice * 4);
       bool ok = true;
       for (uint32_t offset = 0; ok && offset <= usable && sound->samples.size() < limit;) {
+        if (generation != player.generation.load()) {
+          ok = false;
+          break;
+        }
         const uint32_t n = std::min(kSlice - kSlice % sourceFrame, usable - offset);
         if (n > 0) {
           ok = SDL_AudioStreamPut(stream, data + offset, static_cast<int>(n)) == 0;
@@ -219,7 +304,7 @@ void workerLoop() {
     lock.unlock();
 
     std::unique_ptr<Sound> sound;
-    if (ensureDevice()) sound = loadSound(request.path, request.loop);
+    if (ensureDevice()) sound = loadSound(request.path, request.loop, request.generation);
 
     lock.lock();
     Sound* old = nullptr;
@@ -294,6 +379,8 @@ void sdlSoundWaitIdle() {
   std::unique_lock<std::mutex> lock(player.mutex);
   player.idle.wait(lock, [] { return !player.workerStarted || (!player.busy && !player.havePending); });
 }
+
+uint64_t sdlSoundBytesRead() { return bytesReadFromFiles.load(); }
 
 bool sdlSoundPlaying() {
   std::lock_guard<std::mutex> lock(player.mutex);

@@ -1,6 +1,8 @@
 // The Linux WAV player behind platformPlaySound: one sound at a time, once or looped, on SDL
 // audio opened by the player itself. Requests return at once; a worker thread opens the device,
-// reads and converts the file, so the frame never waits for a disk or a sound server.
+// checks the header, reads and converts the file, so the frame never waits for a disk or a sound
+// server. A file longer than ten minutes plays nothing and is not read past its header; a play,
+// a stop or the shutdown ends a load in progress within one slice of reading.
 #pragma once
 #include <cstdint>
 
@@ -15,5 +17,7 @@ void sdlSoundShutdown();
 
 // For tests: waits until the worker has handled every request made so far.
 void sdlSoundWaitIdle();
+// For tests: the bytes read from sound files since the process started.
+uint64_t sdlSoundBytesRead();
 // For tests: a sound is installed and has not played to its end.
 bool sdlSoundPlaying();

@@ -4,6 +4,8 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 PlatformFile platformOpenRead(const char* path) {
@@ -11,10 +13,18 @@ PlatformFile platformOpenRead(const char* path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
 }
-PlatformFile platformCreateWrite(const char* path) {
+// The name is the path itself: CREATE_ALWAYS replaces a file left by an earlier run.
+PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capacity) {
+  const size_t length = std::strlen(path);
+  if (length + 1 > capacity) return kInvalidFile;
   HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
-  return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
+  if (h == INVALID_HANDLE_VALUE) return kInvalidFile;
+  std::memcpy(name, path, length + 1);
+  return reinterpret_cast<PlatformFile>(h);
+}
+bool platformFinishWrite(PlatformFile file) {
+  return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
 }
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
   DWORD n = 0;

@@ -12,6 +12,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -164,6 +165,7 @@ TEST_F(ScreenshotTest, AReadOnlyScreenshotIsKept) {
   EXPECT_EQ(readFile("screenshot.bmp"), expectedFile());
 }
 
+#ifdef _WIN32
 // The temporary name taken by a directory: the file cannot be made, the old one stays.
 TEST_F(ScreenshotTest, TemporaryNameBlocked) {
   writeFile("screenshot.bmp", "old");
@@ -172,6 +174,60 @@ TEST_F(ScreenshotTest, TemporaryNameBlocked) {
   EXPECT_EQ(readFile("screenshot.bmp"), std::vector<uint8_t>({'o', 'l', 'd'}));
   EXPECT_TRUE(fs::is_directory("screenshot.bmp.tmp"));
 }
+#else
+// Whatever sits at the temporary name, F12 writes its own new file: a link (in any case) is never
+// written through nor moved, a pipe never waited on, a folder kept, and a regular file there (the
+// leftover of a run killed mid-write) is removed. A link at screenshot.bmp is replaced, not
+// followed. The alarm turns a hang on a pipe into a failure of this test.
+TEST_F(ScreenshotTest, WhateverHoldsTheTemporaryNameIsNeverWrittenThrough) {
+  const fs::path outside = dir.parent_path() / (dir.filename().string() + "-victim");
+  enum class Kind { Link, Pipe, Folder, Leftover };
+  const struct {
+    const char* name;   // the entry in the game folder
+    Kind kind;
+  } cases[] = {
+      {"screenshot.bmp.tmp", Kind::Link},   {"SCREENSHOT.BMP.TMP", Kind::Link},
+      {"Screenshot.bmp.tmp", Kind::Link},   {"screenshot.bmp", Kind::Link},
+      {"screenshot.bmp.tmp", Kind::Pipe},   {"screenshot.bmp.tmp", Kind::Folder},
+      {"screenshot.bmp.tmp", Kind::Leftover},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(n++));
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    writeFile(outside, "not yours");
+    switch (c.kind) {
+      case Kind::Link: fs::create_symlink(outside, c.name); break;
+      case Kind::Pipe: ASSERT_EQ(::mkfifo(c.name, 0600), 0); break;
+      case Kind::Folder: fs::create_directory(c.name); break;
+      case Kind::Leftover: writeFile(c.name, "half a pictu"); break;
+    }
+    paint(0x1234u * n);
+    ::alarm(10);
+    saveScreenshot();
+    ::alarm(0);
+    EXPECT_EQ(readFile(outside), std::vector<uint8_t>({'n', 'o', 't', ' ', 'y', 'o', 'u', 'r', 's'}));
+    EXPECT_EQ(readFile("screenshot.bmp"), expectedFile());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("screenshot.bmp")));
+    std::vector<std::string> expected = {"screenshot.bmp"};
+    if (c.kind != Kind::Leftover && std::string(c.name) != "screenshot.bmp") expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    const fs::file_status st = fs::symlink_status(c.name);
+    if (c.kind == Kind::Link && std::string(c.name) != "screenshot.bmp") {
+      EXPECT_TRUE(fs::is_symlink(st));
+      EXPECT_EQ(fs::read_symlink(c.name), outside);
+    }
+    if (c.kind == Kind::Pipe) {
+      EXPECT_TRUE(fs::is_fifo(st));
+    }
+    if (c.kind == Kind::Folder) {
+      EXPECT_TRUE(fs::is_directory(st));
+    }
+  }
+  fs::remove(outside);
+}
+#endif
 
 #ifndef _WIN32
 // Runs `body` in a child process and returns its exit status (0 = the child's checks held).

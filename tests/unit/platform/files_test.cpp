@@ -1,8 +1,15 @@
 // The platform file service the loader reads through: relative paths, '\' separators, names
-// matched without regard to case, exact reads and sizes, writing and replacing.
+// matched without regard to case, exact reads and sizes, writing and replacing, and only
+// regular files opened for reading.
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "render/render.h"
 #include "world/world_support.h"
 
 using namespace worldtest;
@@ -81,15 +88,16 @@ TEST_F(FileService, MissingFoldersAndEmptyNamesDoNotOpen) {
 
 TEST_F(FileService, WritesAndReplaces) {
   std::filesystem::create_directories(scratch_ / "Out");
-  const PlatformFile w = platformCreateWrite("out\\new.tmp");
+  char name[64];
+  const PlatformFile w = platformCreateTemporary("out\\new.tmp", name, sizeof name);
   ASSERT_NE(w, kInvalidFile);
   const std::vector<uint8_t> data = sample(5000);
   uint32_t done = 0;
   EXPECT_TRUE(platformWrite(w, data.data(), 5000, &done));
   EXPECT_EQ(done, 5000u);
-  platformClose(w);
+  EXPECT_TRUE(platformFinishWrite(w));
   writeFile(scratch_ / "Out" / "final.bin", sample(3));
-  EXPECT_TRUE(platformReplaceFile("out\\new.tmp", "out\\final.bin"));
+  EXPECT_TRUE(platformReplaceFile(name, "out\\final.bin"));
   const PlatformFile r = platformOpenRead("Out/final.bin");
   ASSERT_NE(r, kInvalidFile);
   EXPECT_EQ(platformFileSize(r), 5000u);
@@ -98,5 +106,43 @@ TEST_F(FileService, WritesAndReplaces) {
   platformDeleteFile("OUT\\FINAL.BIN");
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "Out" / "final.bin"));
 }
+
+#ifndef _WIN32
+// A pipe or a device where a level or the texture pack should be: opening it for reading used to
+// wait for a writer for good. Each fails as a missing file does, at once; the alarm turns a hang
+// into a failure of this test instead of a stuck suite.
+TEST_F(FileService, PipesAndDevicesFailAsMissingFilesWithoutWaiting) {
+  namespace fs = std::filesystem;
+  fs::create_directories(scratch_ / "assets" / "textures");
+  ASSERT_EQ(::mkfifo("assets/pipe1.dat", 0600), 0);
+  ASSERT_EQ(::mkfifo("assets/textures/texturepack.bin", 0600), 0);
+  fs::create_symlink("/dev/zero", scratch_ / "assets" / "zero.dat");
+  ::alarm(10);
+  for (const char* path : {"assets\\pipe1.dat", "ASSETS/PIPE1.DAT", "assets\\zero.dat", "/dev/null"}) {
+    EXPECT_EQ(platformOpenRead(path), kInvalidFile) << path;
+  }
+  buildBuiltinLevel();
+  const LiveSnapshot before = LiveSnapshot::take();
+  EXPECT_FALSE(loadLevel("pipe1.dat", -1, -1, 0));
+  EXPECT_FALSE(loadLevel("zero.dat", -1, -1, 0));
+  EXPECT_EQ(LiveSnapshot::take().firstDifference(before), "");
+  EXPECT_FALSE(loadTexturePack());
+  ::alarm(0);
+}
+
+// A link inside the game folder is followed for reading, wherever it leads.
+TEST_F(FileService, ALinkIsFollowedForReading) {
+  const auto outside = scratch_.parent_path() / (scratch_.filename().string() + "-outside.dat");
+  writeFile(outside, sample(12));
+  std::filesystem::create_symlink(outside, scratch_ / "assets" / "far.dat");
+  const PlatformFile f = platformOpenRead("assets\\FAR.dat");
+  EXPECT_NE(f, kInvalidFile);
+  if (f != kInvalidFile) {
+    EXPECT_EQ(platformFileSize(f), 12u);
+    platformClose(f);
+  }
+  std::filesystem::remove(outside);
+}
+#endif
 
 }  // namespace

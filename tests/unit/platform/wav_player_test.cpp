@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/wav_header.h"
 #include "platform/sdl/wav_player.h"
 
 namespace {
@@ -278,6 +280,100 @@ TEST_F(WavPlayer, DamagedFilesAreHandledSafely) {
     sdlSoundWaitIdle();
   }
   sdlSoundPlay(write("good.wav", good).c_str(), false);
+  sdlSoundWaitIdle();
+  EXPECT_TRUE(sdlSoundPlaying());
+}
+
+// The header alone decides whether a file is loaded. Lengths are taken from the data chunk cut at
+// the end of the file, so a lying length cannot pass for a short sound nor a long one.
+TEST(WavHeaderCheck, FormatRateAndLengthAreJudgedFromTheHeader) {
+  const WavFormat pcm;   // 22050 Hz mono 16-bit: 44100 bytes a second
+  const WavFormat stereoFloat{3, 2, 48000, 32};
+  auto headerOf = [](const WavFormat& f, uint32_t dataLength) { return wavFile(f, {}, dataLength); };
+  std::vector<uint8_t> fmtAfterData = headerOf(pcm, 100);
+  std::rotate(fmtAfterData.begin() + 12, fmtAfterData.begin() + 36, fmtAfterData.end());
+  std::vector<uint8_t> padded = headerOf(pcm, 100);   // an odd "LIST" chunk, padded, before the data
+  const uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  padded.insert(padded.begin() + 36, std::begin(list), std::end(list));
+  std::vector<uint8_t> farData = headerOf(pcm, 100);  // a 5000-byte chunk pushes the data out of reach
+  std::vector<uint8_t> junk = {'j', 'u', 'n', 'k', 0x88, 0x13, 0, 0};
+  junk.resize(8 + 5000);
+  farData.insert(farData.begin() + 36, junk.begin(), junk.end());
+  const uint64_t tenMinutes = 600ull * 44100;
+  const std::vector<uint8_t> whole = headerOf(pcm, 100);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> head;
+    uint64_t fileSize;   // 0: the header plus the declared data
+    bool accepted;
+    uint32_t dataBytes;
+  } cases[] = {
+      {"one second", headerOf(pcm, 44100), 0, true, 44100},
+      {"exactly ten minutes", headerOf(pcm, tenMinutes), 0, true, uint32_t(tenMinutes)},
+      {"ten minutes and one frame", headerOf(pcm, tenMinutes + 2), 0, false, 0},
+      {"4 GB declared and present", headerOf(pcm, 0xFFFFFFF0u), 0, false, 0},
+      {"4 GB declared, 100 bytes present", headerOf(pcm, 0xFFFFFFF0u), 44 + 100, true, 100},
+      {"9 minutes of 48 kHz stereo float", headerOf(stereoFloat, 540u * 384000), 0, true, 540u * 384000},
+      {"over the byte bound at a high rate", headerOf({1, 8, 384000, 32}, 230400004), 0, false, 0},
+      {"no sample bytes", headerOf(pcm, 0), 0, false, 0},
+      {"data chunk past the end of the file", headerOf(pcm, 100), 40, false, 0},
+      {"fmt after data", fmtAfterData, 0, false, 0},
+      {"odd chunk padded", padded, 0, true, 100},
+      {"data beyond the head", std::vector<uint8_t>(farData.begin(), farData.begin() + kWavHeadBytes),
+       farData.size(), false, 0},
+      {"MP3 inside", headerOf({0x55, 1, 22050, 16}, 100), 0, false, 0},
+      {"64-bit float", headerOf({3, 1, 22050, 64}, 800), 0, false, 0},
+      {"12-bit PCM", headerOf({1, 1, 22050, 12}, 100), 0, false, 0},
+      {"no channels", headerOf({1, 0, 22050, 16}, 100), 0, false, 0},
+      {"9 channels", headerOf({1, 9, 22050, 16}, 180), 0, false, 0},
+      {"999 Hz", headerOf({1, 1, 999, 16}, 100), 0, false, 0},
+      {"4 GHz", headerOf({1, 1, 0xFFFFFFFFu, 16}, 100), 0, false, 0},
+      {"not RIFF", std::vector<uint8_t>(44, 'x'), 0, false, 0},
+      {"cut in the format chunk", std::vector<uint8_t>(whole.begin(), whole.begin() + 30), 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    const uint64_t declared = c.head.size() >= 44 ? (c.head[c.head.size() - 4] | c.head[c.head.size() - 3] << 8 |
+                                                     c.head[c.head.size() - 2] << 16 | uint64_t(c.head[c.head.size() - 1]) << 24)
+                                                  : 0;
+    const uint64_t fileSize = c.fileSize != 0 ? c.fileSize : c.head.size() + declared;
+    WavHeader h;
+    EXPECT_EQ(checkWavHeader(c.head.data(), static_cast<uint32_t>(c.head.size()), fileSize, &h), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(h.dataBytes, c.dataBytes) << c.name;
+      EXPECT_EQ(h.dataOffset, c.head.size()) << c.name;
+    }
+  }
+}
+
+// A long sound (sparse on disk) is refused by its header without a sample being read, and a
+// load in progress is given up when the player shuts down, so quitting never waits for a disk.
+TEST_F(WavPlayer, LongFilesAreNotReadAndALoadStopsAtShutdown) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const WavFormat pcm;
+  const struct {
+    const char* name;
+    uint64_t dataBytes;
+  } tooLong[] = {{"4 GB", 0xFFFFFFF0u}, {"1 GB", 1u << 30}, {"eleven minutes", 660ull * 44100}};
+  for (const auto& c : tooLong) {
+    const std::string path = write("long.wav", wavFile(pcm, {}, static_cast<int64_t>(c.dataBytes)));
+    fs::resize_file(path, 44 + c.dataBytes);
+    const uint64_t before = sdlSoundBytesRead();
+    sdlSoundPlay(path.c_str(), false);
+    sdlSoundWaitIdle();
+    EXPECT_FALSE(sdlSoundPlaying()) << c.name;
+    EXPECT_EQ(sdlSoundBytesRead(), before) << c.name << ": nothing is loaded past the header check";
+  }
+  const WavFormat stereoFloat{3, 2, 48000, 32};
+  const uint32_t nineMinutes = 540u * 384000;   // 207 MB of samples, allowed
+  const std::string path = write("nine.wav", wavFile(stereoFloat, {}, nineMinutes));
+  fs::resize_file(path, 44 + uint64_t{nineMinutes});
+  const uint64_t before = sdlSoundBytesRead();
+  sdlSoundPlay(path.c_str(), false);
+  sleepMs(20);
+  sdlSoundShutdown();
+  EXPECT_LT(sdlSoundBytesRead() - before, nineMinutes / 2) << "the load went on after the shutdown";
+  // And the player starts again afterwards.
+  sdlSoundPlay(toneFile("tone.wav", 100).c_str(), false);
   sdlSoundWaitIdle();
   EXPECT_TRUE(sdlSoundPlaying());
 }
