@@ -1,17 +1,17 @@
-// torva-pack's image input on bytes: the checked PNG reader of tools/common (chunk CRCs, limits,
-// the inflate counted before decoding), then the 128 x 128 RGBA pixels as texels.
+// torva-pack's image input on the tools' checked PNG reader, from the bytes of the file.
 #include "image_input.h"
 
 #include "files.h"
 #include "png_read.h"
 
 std::vector<Color> decodeTexture(const uint8_t* bytes, size_t size, const std::string& name) {
+  using toolio::InputError;
   // The size from the header first (once every chunk has passed its CRC): an image of the wrong
   // size is named as such, and a huge one is never inflated.
   const auto mustBeTexture = [&name](const toolio::PngHeader& h) {
     if (h.width != uint32_t(kTextureSize) || h.height != uint32_t(kTextureSize)) {
-      throw toolio::InputError(name + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-                               " pixels; a texture is 128 x 128");
+      throw InputError(name + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                       " pixels; a texture is 128 x 128");
     }
   };
   toolio::PngHeader header;
@@ -20,7 +20,7 @@ std::vector<Color> decodeTexture(const uint8_t* bytes, size_t size, const std::s
   std::vector<Color> out(kTexels);
   for (int i = 0; i < kTexels; ++i) {
     const unsigned char* p = px.data() + i * 4;
-    const Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
+    Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
     out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
   }
   return out;

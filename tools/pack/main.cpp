@@ -11,6 +11,7 @@
 #include "cli.h"
 #include "engine.h"
 #include "files.h"
+#include "image_input.h"
 #include "png.h"
 #include "png_read.h"
 #include "texture_pack.h"
@@ -25,25 +26,17 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One PNG as texels: 0xFF00FF or alpha 0 becomes the transparent colour, other alpha is ignored.
+// One image file as texels.
 std::vector<Color> readTexture(const std::string& path) {
-  // The size from the header first (once every chunk has passed its CRC): an image of the wrong
-  // size is named as such, and a huge one is never inflated.
-  const auto mustBeTexture = [&path](const toolio::PngHeader& h) {
-    if (h.width != uint32_t(kTextureSize) || h.height != uint32_t(kTextureSize)) {
-      throw InputError(path + ": " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-                       " pixels; a texture is 128 x 128");
-    }
-  };
-  toolio::PngHeader header;
-  const std::vector<uint8_t> px = toolio::readPngRgba(path, header, {}, mustBeTexture);
-  std::vector<Color> out(kTexels);
-  for (int i = 0; i < kTexels; ++i) {
-    const unsigned char* p = px.data() + i * 4;
-    Color c = (Color(p[0]) << 16) | (Color(p[1]) << 8) | p[2];
-    out[i] = (p[3] == 0 || c == transparentColor) ? transparentColor : c;
+  const size_t limit = toolio::PngLimits{}.maxFileBytes;
+  std::vector<uint8_t> bytes;
+  switch (toolio::readFileBounded(path, limit, bytes)) {
+    case toolio::ReadStatus::Ok: break;
+    case toolio::ReadStatus::TooLarge:
+      throw InputError(path + ": not a readable image: the file is more than " + std::to_string(limit) + " bytes");
+    case toolio::ReadStatus::CannotRead: throw InputError(path + ": cannot read the file");
   }
-  return out;
+  return decodeTexture(bytes.data(), bytes.size(), path);
 }
 
 // "13=enemy.png" or a file in --dir named "13.png" / "13-enemy.png".
