@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The sample campaign: every source and every built level passes the engine's loader, every
-# portal leads somewhere walkable, and the walkthrough key script plays it from the Gatehouse
-# through the Armoury (the key), the Sanctum and the finale's cutscene back home, with the
+# The sample campaign: every source and every built level passes the engine's loader with no
+# warning, every portal leads somewhere walkable, and the walkthrough key script plays it from
+# the Gatehouse through the Armoury (the key), the Sanctum and the finale's cutscene back home, with the
 # brute shot dead and the intro's captions (the Cyrillic one too) seen.
 source "$(dirname "$0")/lib.sh"
 B=$E2E_ROOT/build/linux
 ASSETS=$E2E_ROOT/build/game/assets
 [ -x "$B/torva-level" ] || fail "build/linux/torva-level is missing"
 [ -f "$ASSETS/map.dat" ] || fail "the game's assets are missing (scripts/make-assets build/linux build/game)"
-"$B/torva-level" validate "$E2E_ROOT"/assets-src/levels/*.toml "$ASSETS"/*.dat >/dev/null ||
-  fail "the campaign does not validate"
-"$B/torva-level" check-portals "$ASSETS" >/dev/null || fail "the campaign's portals do not check out"
+# Not one warning: the sources played from the game's assets (its sounds and pack), the files.
+warnings=$("$B/torva-level" validate --strict --assets "$ASSETS" "$E2E_ROOT"/assets-src/levels/*.toml "$ASSETS"/*.dat 2>&1 >/dev/null) ||
+  fail "the campaign does not validate with --strict: $warnings"
+[ -z "$warnings" ] || fail "the campaign has warnings: $warnings"
+"$B/torva-level" check-portals --strict "$ASSETS" >/dev/null || fail "the campaign's portals do not check out"
 for f in "$ASSETS"/*.dat; do
   "$B/torva-level" render "$f" -o "$E2E_TMP/$(basename "$f" .dat).png" || fail "render $(basename "$f")"
 done
