@@ -39,10 +39,15 @@ extern int32_t sinTable[512];        // sin(i * pi / 256) * 65536, nearest
 extern int32_t cosTable[512];
 extern int32_t rayAngleOffset[320];  // angle of screen column k relative to the view, -48..48
 extern int32_t rayCosine[320];       // cosTable[rayAngleOffset[k] & 511], the fisheye correction
+// A ray's length in rayUnits (1/256 world unit) between two successive x grid lines when it
+// heads at angle i: 0x40000000 / |cosTable[i]| (unsigned), or 0x3FFFFFFF where the cosine is 0
+// and the ray never crosses one. rayStepY is the same for y grid lines, from sinTable.
+extern int32_t rayStepX[512];
+extern int32_t rayStepY[512];
 
-// Fills the four tables; the only floating point in the engine. Called once per process.
+// Fills the tables; the only floating point in the engine. Called once per process.
 void buildTables();
-// Puts the four tables back to zero, as before buildTables (for resetGameState).
+// Puts the tables back to zero, as before buildTables (for resetGameState).
 void clearTables();
 
 // ---- Cells --------------------------------------------------------------------------------

@@ -6,18 +6,13 @@
 
 namespace {
 
-constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // step length and first crossing of an axis the ray never crosses
+constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // first crossing of an axis the ray never crosses (its step is the same)
 
 // The 64-bit product of two signed 32-bit values, shifted right arithmetically, low 32 bits.
 inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
   return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
 }
 
-inline int32_t stepLength(int32_t dir) {
-  if (dir == 0) return kNoCrossing;
-  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
-  return static_cast<int32_t>(0x40000000u / magnitude);
-}
 
 // Fills everything a slice needs from the side and ray length of the crossing into its cell.
 void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
@@ -55,8 +50,8 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
   const int32_t posY = playerPose.posY;
   int32_t mapX = posX >> 6;
   int32_t mapY = posY >> 6;
-  const int32_t deltaX = stepLength(dirX);
-  const int32_t deltaY = stepLength(dirY);
+  const int32_t deltaX = rayStepX[a];
+  const int32_t deltaY = rayStepY[a];
 
   // posX AND 63 is the offset in the cell (posX - mapX * 64), so the distances to the first
   // grid lines are 0..64 world units.
@@ -121,10 +116,9 @@ namespace {
 
 // What the drawing of one column needs, gathered by the tracing pass.
 struct ColumnSlice {
-  const Color* texels;   // the texture's column texColumn; row r at texels[r * 128]
+  const Color* texels;   // the texture's column texColumn in textureColumns; row r at texels[r]
   uint32_t v;            // 16.16 texture row at the slice's top row
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
-  Color keep;            // channel mask before the shift: 0xFFFFFFFF, 0xFEFEFE or 0xFCFCFC
   int32_t halvings;      // 0..2: side and distance shading, each one halving
   bool flat;             // 700 or more: the whole slice is 0x111111
   int32_t top;           // first and last framebuffer rows of the slice
@@ -133,12 +127,33 @@ struct ColumnSlice {
 
 ColumnSlice slices[kFrameWidth];
 
+// `rows` pixels down from `pixel`, texel rows from the 16.16 row v stepping by texStep, each texel
+// with its channels halved `halvings` times. v and its step are held shifted left by 9: the sum
+// wraps in 32 bits just the same, and its top 7 bits are the texture row, (v >> 16) AND 127.
+template <int32_t halvings>
+void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, uint32_t texStep) {
+  constexpr Color keep = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+  uint32_t row = v << 9;
+  const uint32_t step = texStep << 9;
+  for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
+    *pixel = (texels[row >> 25] & keep) >> halvings;
+  }
+}
+
 // The frame is drawn in bands of rows: a column of one band touches few enough cache lines
 // (the 1,280-byte row stride maps them onto a quarter of the L1 sets) that the next column
 // finds them still there.
 constexpr int32_t kBandRows = 48;
+constexpr int32_t kBands = (kFrameHeight + kBandRows - 1) / kBandRows;
 
-void drawBand(int32_t bandTop, int32_t bandEnd) {
+// The columns whose slice reaches into each band, in increasing order; made by castWalls after
+// the tracing pass, so that a band visits only those.
+int16_t bandColumns[kBands][kFrameWidth];
+int32_t bandColumnCount[kBands];
+
+void drawBand(int32_t band) {
+  const int32_t bandTop = band * kBandRows;
+  const int32_t bandEnd = bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight;
   // Background first, row by row (ceiling above row 120, floor from it down), then each
   // column's slice over it.
   for (int32_t y = bandTop; y < bandEnd; ++y) {
@@ -146,7 +161,8 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
     Color* row = framebuffer + y * kFrameWidth;
     for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
   }
-  for (int32_t column = 0; column < kFrameWidth; ++column) {
+  for (int32_t n = 0; n < bandColumnCount[band]; ++n) {
+    const int32_t column = bandColumns[band][n];
     const ColumnSlice& slice = slices[column];
     const int32_t start = slice.top > bandTop ? slice.top : bandTop;
     const int32_t end = slice.bottom + 1 < bandEnd ? slice.bottom + 1 : bandEnd;
@@ -157,14 +173,14 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
       continue;
     }
     // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
-    uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
-    const Color* texels = slice.texels;
-    const Color keep = slice.keep;
-    const int32_t halvings = slice.halvings;
-    const uint32_t texStep = slice.texStep;
-    for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) {
-      *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
-      v += texStep;
+    const uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
+    const int32_t rows = end - start;
+    if (slice.halvings == 0) {
+      drawSliceRows<0>(pixel, rows, slice.texels, v, slice.texStep);
+    } else if (slice.halvings == 1) {
+      drawSliceRows<1>(pixel, rows, slice.texels, v, slice.texStep);
+    } else {
+      drawSliceRows<2>(pixel, rows, slice.texels, v, slice.texStep);
     }
   }
 }
@@ -183,9 +199,8 @@ void castWalls() {
     slice.bottom = wall.bottom;
     slice.flat = wall.depth >= 700;
     slice.halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
-    slice.keep = slice.halvings == 0 ? 0xFFFFFFFFu : slice.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-    const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
-    slice.texels = texture + wall.texColumn;
+    const int32_t slot = trace.cell == PortalCell ? kPortalColumnsSlot : trace.cell & 15;
+    slice.texels = textureColumns.texels[slot] + wall.texColumn * kTextureSize;
     slice.texStep = sliceTexStep(wall.lineHeight);
     slice.v = sliceTexStart(wall.top, wall.lineHeight, slice.texStep);
 
@@ -203,9 +218,14 @@ void castWalls() {
   }
   // Ceiling above each slice, the slice, floor below it: every pixel written once. The slice
   // always covers row 120.
-  for (int32_t bandTop = 0; bandTop < kFrameHeight; bandTop += kBandRows) {
-    drawBand(bandTop, bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight);
+  for (int32_t band = 0; band < kBands; ++band) bandColumnCount[band] = 0;
+  for (int32_t column = 0; column < kFrameWidth; ++column) {
+    const int32_t last = slices[column].bottom / kBandRows;
+    for (int32_t band = slices[column].top / kBandRows; band <= last; ++band) {
+      bandColumns[band][bandColumnCount[band]++] = static_cast<int16_t>(column);
+    }
   }
+  for (int32_t band = 0; band < kBands; ++band) drawBand(band);
   drawSprites(1);
   drawGlass();
   drawSprites(2);

@@ -2,8 +2,12 @@
 // sprites, glass and the texture pack.
 //
 // Lifetimes: the texture bank and portalTexture live for the whole run (changed only by the
-// texture pack at start-up or by the editor in preview mode). The per-column arrays are
-// rewritten by every castWalls and read by the sprite and glass passes of the same frame.
+// texture pack at start-up or by the editor in preview mode); textureColumns, the drawing's copy
+// of them, is rebuilt by refreshTextureColumns after every such change (see below). The
+// per-column arrays are rewritten by every castWalls and read by the sprite and glass passes of
+// the same frame. The drawing's private scratch records (the bands' column lists of castWalls,
+// the covered rows and row runs of drawSprites) are rebuilt by every call and mean nothing
+// between calls.
 #pragma once
 #include <cstdint>
 #include "base/base.h"
@@ -39,6 +43,22 @@ extern Color portalTexture[kTexels];     // drawn for cell 10; never replaced by
 
 void buildTextures();
 void buildSpriteTextures();
+
+// The renderer's own copy of the bank and portalTexture, laid out column by column, so that a
+// slice or sprite column (one texture column, row after row) is read with a stride of one texel.
+// Lifetimes: refreshTextureColumns rebuilds it whole from textureBank and portalTexture. It is
+// called by buildTextures, by loadTexturePack when it applies a pack, by the preview server when
+// the editor sends a new texture revision, and by resetRenderState; whatever else writes the
+// bank or portalTexture must call it before the next castWalls, which reads only this copy.
+constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
+struct TextureColumns {
+  Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
+  // Bit (r AND 63) of word r >> 6 is set where texel (row r) of the column is transparentColor;
+  // a sprite never reads those rows.
+  uint64_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 64];
+};
+extern TextureColumns textureColumns;
+void refreshTextureColumns();
 
 // ---- Wall ray caster ----------------------------------------------------------------------
 extern int32_t wallDepth[kFrameWidth];    // world units, at least 1; every column, every frame
