@@ -1620,6 +1620,11 @@ void Editor::State::writeGeometry() {
                 geometry.cellPixels, static_cast<int>(geometry.viewOrigin.x),
                 static_cast<int>(geometry.viewOrigin.y), geometry.viewZoom,
                 geometry.popup.empty() ? "-" : geometry.popup.c_str());
+  // The rename would put the file in place of a device, a pipe or a folder of that name
+  // (/dev/null, say): such a name is left alone.
+  std::error_code ec;
+  const fs::file_status st = fs::status(options.geometryFile, ec);
+  if (fs::exists(st) && !fs::is_regular_file(st)) return;
   toolio::writeFileAtomic(options.geometryFile, std::string(text));
 }
 

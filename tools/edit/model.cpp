@@ -394,7 +394,7 @@ int64_t Document::field(Field f, int index) const {
 std::string Document::setField(Field f, int index, int64_t value) {
   std::string why = checkField(level_, f, index, value);
   if (!why.empty()) return why;
-  if (field(f, index) == value && f != Field::EntityKind) return "";
+  if (field(f, index) == value) return "";   // the value it has already is no step
   const FieldInfo info = fieldInfo(f);
   return commit("set " + recordName(f, index) + " " + info.name, [&](LevelData& l) {
     LevelHeader& h = l.header;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -383,13 +385,17 @@ TEST(EditFiles, BadInputIsNamedAndChangesNothing) {
   EXPECT_FALSE(readLevel((dir.path / "missing.dat").string(), missing, error));
   EXPECT_THAT(error, ::testing::HasSubstr("missing.dat: cannot read the file"));
 
-  // A write that cannot happen (the name is a folder) names the file and leaves no scratch
-  // file behind.
+  // A name that is not a file (a folder, a pipe; a device likewise) is refused, not replaced by
+  // the rename, and no scratch file is left behind.
   fs::create_directory(dir.path / "folder.dat");
+  ASSERT_EQ(::mkfifo((dir.path / "pipe.dat").c_str(), 0600), 0);
   Document other;
-  EXPECT_FALSE(writeLevel((dir.path / "folder.dat").string(), other.level(), error));
-  EXPECT_THAT(error, ::testing::HasSubstr("folder.dat"));
+  for (const char* name : {"folder.dat", "pipe.dat"}) {
+    EXPECT_FALSE(writeLevel((dir.path / name).string(), other.level(), error));
+    EXPECT_THAT(error, ::testing::HasSubstr(std::string(name) + ": exists and is not a file"));
+  }
   EXPECT_TRUE(fs::is_directory(dir.path / "folder.dat"));
+  EXPECT_TRUE(fs::is_fifo(dir.path / "pipe.dat"));
   int files = 0;
   for (auto& e : fs::directory_iterator(dir.path)) files += e.path().filename().string()[0] == '.';
   EXPECT_EQ(files, 0);
