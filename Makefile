@@ -45,7 +45,7 @@ test: deps
 check:
 	@bash scripts/check-layering
 
-bench: build-linux
+bench: build-linux build-win32
 	@bash scripts/run-bench
 
 fuzz: build-fuzz

@@ -1,4 +1,4 @@
-// Renderer timings: castWalls per frame for three scenes against the floor of a plain
+// Renderer timings: castWalls per frame for four scenes against the floor of a plain
 // texture-mapped frame; prints each scene's median as a ratio to the floor's.
 #include <benchmark/benchmark.h>
 
@@ -32,11 +32,13 @@ void runCastWalls(benchmark::State& state, void (*scene)()) {
 void BM_CastWallsBuiltinStart(benchmark::State& state) { runCastWalls(state, renderScenes::builtinStart); }
 void BM_CastWallsGlassAndSprites(benchmark::State& state) { runCastWalls(state, renderScenes::glassAndSprites); }
 void BM_CastWallsBigSprites(benchmark::State& state) { runCastWalls(state, renderScenes::bigSprites); }
+void BM_CastWallsHollowSprites(benchmark::State& state) { runCastWalls(state, renderScenes::hollowSprites); }
 
 BENCHMARK(BM_Floor)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CastWallsBuiltinStart)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CastWallsGlassAndSprites)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CastWallsBigSprites)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CastWallsHollowSprites)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // The console output, plus the median real time of every benchmark for the ratios.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
   const auto floor = reporter.medians.find("BM_Floor");
   if (floor != reporter.medians.end() && floor->second > 0) {
     std::printf("\nRenderer, median per frame as a ratio to the floor (%.1f us):\n", floor->second);
-    for (const char* name : {"BM_CastWallsBuiltinStart", "BM_CastWallsGlassAndSprites", "BM_CastWallsBigSprites"}) {
+    for (const char* name : {"BM_CastWallsBuiltinStart", "BM_CastWallsGlassAndSprites", "BM_CastWallsBigSprites",
+                             "BM_CastWallsHollowSprites"}) {
       const auto it = reporter.medians.find(name);
       if (it != reporter.medians.end()) {
         std::printf("  %-28s %8.1f us  %5.2fx\n", name, it->second, it->second / floor->second);

@@ -69,6 +69,29 @@ inline void bigSprites() {
   entityCount = 32;
 }
 
+// 32 lamps at scale 16 in an open hall, 1275 units and more ahead: each is 192 pixels or more
+// across, and what shows of it is mostly the open space between its head and its foot, rows of
+// transparent texels in the middle of its columns.
+inline void hollowSprites() {
+  start();
+  for (int32_t y = 0; y < kGridSize; ++y) {
+    for (int32_t x = 0; x < kGridSize; ++x) {
+      const bool border = x == 0 || y == 0 || x == kGridSize - 1 || y == kGridSize - 1;
+      setCell(x, y, border ? 1 : Empty);
+    }
+  }
+  playerPose = PlayerPose{100, 1024, 0};
+  for (int32_t i = 0; i < 32; ++i) {
+    Entity& e = entities[i];
+    e = Entity{};
+    e.x = 100 + 1275 + i * 8;
+    e.y = 1024 + (i % 8) * 6 - 24;
+    e.sprite = 10;
+    e.scale = 0x100000;
+  }
+  entityCount = 32;
+}
+
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one
 // store per pixel, stepping 16.16 across each row, no shading.
 inline void floorFrame() {

@@ -77,6 +77,7 @@ bool servePreviewRequest(PreviewBlock* block) {
   if (revision != lastTextureRevision) {
     lastTextureRevision = revision;
     std::memcpy(textureBank.slots, block->textures, sizeof textureBank.slots);
+    refreshTextureColumns();
   }
 
   castWalls();

@@ -63,10 +63,14 @@ extern int32_t sinTable[kAngleCount];        // sin(i * pi / 256) * 65536, neare
 extern int32_t cosTable[kAngleCount];
 extern int32_t rayAngleOffset[kFrameWidth];  // angle of screen column k relative to the view, -48..48
 extern int32_t rayCosine[kFrameWidth];       // cosTable[rayAngleOffset[k] & 511], the fisheye correction
+// A ray's length in rayUnits between two successive x grid lines when it heads at angle i:
+// gridStepLength(cosTable[i]). rayStepY is the same for y grid lines, from sinTable.
+extern int32_t rayStepX[kAngleCount];
+extern int32_t rayStepY[kAngleCount];
 
-// Fills the four tables; the only floating point in the engine. Called once per process.
+// Fills the tables; the only floating point in the engine. Called once per process.
 void buildTables();
-// Puts the four tables back to zero, as before buildTables (for resetGameState).
+// Puts the tables back to zero, as before buildTables (for resetGameState).
 void clearTables();
 
 // Short form: 32-bit product, arithmetic shift right by 16 (floors). The product must fit.
@@ -79,3 +83,14 @@ inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
 }
 // The long form of a 16.16 product.
 inline int32_t mulLong16(int32_t a, int32_t b) { return mulShift(a, b, kFixedShift); }
+
+// A walk through the grid lines (the ray caster's columns, the weapon's centre line) measures
+// along its direction in rayUnits, 1/256 world unit. Between two successive lines of one axis
+// it goes 64 world units over |dir| (the direction's 16.16 component on that axis):
+// 0x40000000 / |dir|, unsigned; an axis whose component is 0 is never crossed.
+constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // both distances of an axis the walk never crosses
+inline int32_t gridStepLength(int32_t dir) {
+  if (dir == 0) return kNoCrossing;
+  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
+  return static_cast<int32_t>(0x40000000u / magnitude);
+}

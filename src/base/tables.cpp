@@ -8,6 +8,8 @@ int32_t sinTable[kAngleCount];
 int32_t cosTable[kAngleCount];
 int32_t rayAngleOffset[kFrameWidth];
 int32_t rayCosine[kFrameWidth];
+int32_t rayStepX[kAngleCount];
+int32_t rayStepY[kAngleCount];
 PlayerPose playerPose;
 
 namespace {
@@ -21,6 +23,7 @@ constexpr float kHalfWidth = 160.0f;
 constexpr float kTanHalfFov = 0.6681786f;   // tan 33.75 degrees
 constexpr float kRadToAngle = 81.48733f;    // 256 / pi
 constexpr double kPi = 3.14159265358979323846;
+
 }  // namespace
 
 void buildTables() {
@@ -28,6 +31,10 @@ void buildTables() {
     const double x = kPi * static_cast<double>(i) / static_cast<double>(kHalfTurn);
     cosTable[i] = nearest(std::cos(x) * static_cast<double>(kOne));
     sinTable[i] = nearest(std::sin(x) * static_cast<double>(kOne));
+  }
+  for (int32_t i = 0; i < kAngleCount; ++i) {
+    rayStepX[i] = gridStepLength(cosTable[i]);
+    rayStepY[i] = gridStepLength(sinTable[i]);
   }
   for (int32_t k = 0; k < kFrameWidth; ++k) {
     const double t = (static_cast<double>(k) - static_cast<double>(kHalfWidth)) /
@@ -39,6 +46,6 @@ void buildTables() {
 }
 
 void clearTables() {
-  for (int32_t i = 0; i < kAngleCount; ++i) sinTable[i] = cosTable[i] = 0;
+  for (int32_t i = 0; i < kAngleCount; ++i) sinTable[i] = cosTable[i] = rayStepX[i] = rayStepY[i] = 0;
   for (int32_t k = 0; k < kFrameWidth; ++k) rayAngleOffset[k] = rayCosine[k] = 0;
 }

@@ -40,8 +40,8 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
   const int32_t dirY = sinTable[a];
   int32_t mapX = cellOf(playerPose.posX);
   int32_t mapY = cellOf(playerPose.posY);
-  const GridAxis x = startGridAxis(dirX, playerPose.posX);
-  const GridAxis y = startGridAxis(dirY, playerPose.posY);
+  const GridAxis x = startGridAxis(dirX, playerPose.posX, rayStepX[a]);
+  const GridAxis y = startGridAxis(dirY, playerPose.posY, rayStepY[a]);
   const int32_t deltaX = x.delta;
   const int32_t deltaY = y.delta;
   const int32_t stepX = x.step;
@@ -93,10 +93,9 @@ namespace {
 
 // What the drawing of one column needs, gathered by the tracing pass.
 struct ColumnSlice {
-  const Color* texels;   // the texture's column texColumn; row r at texels[r * 128]
+  const Color* texels;   // the texture's column texColumn in textureColumns; row r at texels[r]
   uint32_t v;            // 16.16 texture row at the slice's top row
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
-  Color keep;            // channel mask before the shift: 0xFFFFFFFF, 0xFEFEFE or 0xFCFCFC
   int32_t halvings;      // 0..2: side and distance shading, each one halving
   bool flat;             // kShadeFlatDepth or more: the whole slice is kFarColor
   int32_t top;           // first and last framebuffer rows of the slice
@@ -105,12 +104,33 @@ struct ColumnSlice {
 
 ColumnSlice slices[kFrameWidth];
 
+// `rows` pixels down from `pixel`, texel rows from the 16.16 row v stepping by texStep, each texel
+// with its channels halved `halvings` times. v and its step are held shifted left by 9: the sum
+// wraps in 32 bits just the same, and its top 7 bits are the texture row, (v >> 16) AND 127.
+template <int32_t halvings>
+void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, uint32_t texStep) {
+  constexpr Color keep = halvingMask(halvings);
+  uint32_t row = v << 9;
+  const uint32_t step = texStep << 9;
+  for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
+    *pixel = (texels[row >> 25] & keep) >> halvings;
+  }
+}
+
 // The frame is drawn in bands of rows: a column of one band touches few enough cache lines
 // (the 1,280-byte row stride maps them onto a quarter of the L1 sets) that the next column
 // finds them still there.
 constexpr int32_t kBandRows = 48;
+constexpr int32_t kBands = (kFrameHeight + kBandRows - 1) / kBandRows;
 
-void drawBand(int32_t bandTop, int32_t bandEnd) {
+// The columns whose slice reaches into each band, in increasing order; made by castWalls after
+// the tracing pass, so that a band visits only those.
+int16_t bandColumns[kBands][kFrameWidth];
+int32_t bandColumnCount[kBands];
+
+void drawBand(int32_t band) {
+  const int32_t bandTop = band * kBandRows;
+  const int32_t bandEnd = bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight;
   // Background first, row by row (ceiling above row 120, floor from it down), then each
   // column's slice over it.
   for (int32_t y = bandTop; y < bandEnd; ++y) {
@@ -118,7 +138,8 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
     Color* row = framebuffer + y * kFrameWidth;
     for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
   }
-  for (int32_t column = 0; column < kFrameWidth; ++column) {
+  for (int32_t n = 0; n < bandColumnCount[band]; ++n) {
+    const int32_t column = bandColumns[band][n];
     const ColumnSlice& slice = slices[column];
     const int32_t start = slice.top > bandTop ? slice.top : bandTop;
     const int32_t end = slice.bottom + 1 < bandEnd ? slice.bottom + 1 : bandEnd;
@@ -129,14 +150,14 @@ void drawBand(int32_t bandTop, int32_t bandEnd) {
       continue;
     }
     // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
-    uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
-    const Color* texels = slice.texels;
-    const Color keep = slice.keep;
-    const int32_t halvings = slice.halvings;
-    const uint32_t texStep = slice.texStep;
-    for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) {
-      *pixel = (texels[(v >> 9) & (127 << 7)] & keep) >> halvings;
-      v += texStep;
+    const uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
+    const int32_t rows = end - start;
+    if (slice.halvings == 0) {
+      drawSliceRows<0>(pixel, rows, slice.texels, v, slice.texStep);
+    } else if (slice.halvings == 1) {
+      drawSliceRows<1>(pixel, rows, slice.texels, v, slice.texStep);
+    } else {
+      drawSliceRows<2>(pixel, rows, slice.texels, v, slice.texStep);
     }
   }
 }
@@ -155,9 +176,8 @@ void castWalls() {
     slice.bottom = wall.bottom;
     slice.flat = wall.depth >= kShadeFlatDepth;
     slice.halvings = wall.side + (wall.depth >= kShadeHalfDepth ? 1 : 0);
-    slice.keep = slice.halvings == 0 ? 0xFFFFFFFFu : slice.halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
-    const Color* texture = trace.cell == PortalCell ? portalTexture : textureBank.slots[trace.cell & 15];
-    slice.texels = texture + wall.texColumn;
+    const int32_t slot = trace.cell == PortalCell ? kPortalColumnsSlot : trace.cell & 15;
+    slice.texels = textureColumns.texels[slot] + wall.texColumn * kTextureSize;
     slice.texStep = sliceTexStep(wall.lineHeight);
     slice.v = sliceTexStart(wall.top, wall.lineHeight, slice.texStep);
 
@@ -175,9 +195,14 @@ void castWalls() {
   }
   // Ceiling above each slice, the slice, floor below it: every pixel written once. The slice
   // always covers row 120.
-  for (int32_t bandTop = 0; bandTop < kFrameHeight; bandTop += kBandRows) {
-    drawBand(bandTop, bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight);
+  for (int32_t band = 0; band < kBands; ++band) bandColumnCount[band] = 0;
+  for (int32_t column = 0; column < kFrameWidth; ++column) {
+    const int32_t last = slices[column].bottom / kBandRows;
+    for (int32_t band = slices[column].top / kBandRows; band <= last; ++band) {
+      bandColumns[band][bandColumnCount[band]++] = static_cast<int16_t>(column);
+    }
   }
+  for (int32_t band = 0; band < kBands; ++band) drawBand(band);
   drawSprites(1);
   drawGlass();
   drawSprites(2);

@@ -2,8 +2,12 @@
 // sprites, glass and the texture pack.
 //
 // Lifetimes: the texture bank and portalTexture live for the whole run (changed only by the
-// texture pack at start-up or by the editor in preview mode). The per-column arrays are
-// rewritten by every castWalls and read by the sprite and glass passes of the same frame.
+// texture pack at start-up or by the editor in preview mode); textureColumns, the drawing's copy
+// of them, is rebuilt by refreshTextureColumns after every such change (see below). The
+// per-column arrays are rewritten by every castWalls and read by the sprite and glass passes of
+// the same frame. The drawing's private scratch records (the bands' column lists of castWalls,
+// the covered rows and row runs of drawSprites) are rebuilt by every call and mean nothing
+// between calls.
 #pragma once
 #include <cstdint>
 #include "base/base.h"
@@ -41,6 +45,22 @@ extern Color portalTexture[kTexels];     // drawn for cell 10; never replaced by
 void buildTextures();
 void buildSpriteTextures();
 
+// The renderer's own copy of the bank and portalTexture, laid out column by column, so that a
+// slice or sprite column (one texture column, row after row) is read with a stride of one texel.
+// Lifetimes: refreshTextureColumns rebuilds it whole from textureBank and portalTexture. It is
+// called by buildTextures, by loadTexturePack when it applies a pack, by the preview server when
+// the editor sends a new texture revision, and by resetRenderState; whatever else writes the
+// bank or portalTexture must call it before the next castWalls, which reads only this copy.
+constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
+struct TextureColumns {
+  Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
+  // Bit (r AND 63) of word r >> 6 is set where texel (row r) of the column is transparentColor;
+  // a sprite never reads those rows.
+  uint64_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 64];
+};
+extern TextureColumns textureColumns;
+void refreshTextureColumns();
+
 // ---- Projection ---------------------------------------------------------------------------
 // A point `lateral` world units right of the view axis and `depth` in front of the camera is
 // drawn at column 160 + lateral * 239 / depth; a 64-unit cell side at that depth is
@@ -73,6 +93,11 @@ constexpr int32_t kShadeHalfDepth = 350;
 constexpr int32_t kShadeFlatDepth = 700;
 constexpr Color kFarColor = 0x111111;
 inline Color halveColor(Color c) { return (c & 0xFEFEFEu) >> 1; }
+// The mask that, followed by a shift right by `halvings` (0..2), halves every channel that many
+// times: (c & halvingMask(n)) >> n is halveColor applied n times.
+constexpr Color halvingMask(int32_t halvings) {
+  return halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+}
 inline Color distanceShade(Color c, int32_t depth) {
   if (depth < kShadeHalfDepth) return c;
   if (depth < kShadeFlatDepth) return halveColor(c);
@@ -85,7 +110,7 @@ void drawSprites(int32_t pass);   // pass 1 before drawGlass, pass 2 after
 void drawGlass();
 // The glass streaks: texel column u and row r (0..127) lie on a diagonal streak when (u + r) mod
 // 64 is 0..3 or 24..27. The generated glass texture draws them; the overlay tints them.
-inline bool onGlassStreak(int32_t u, int32_t r) {
+constexpr bool onGlassStreak(int32_t u, int32_t r) {
   const int32_t s = (u + r) & 63;
   return s <= 3 || (s >= 24 && s <= 27);
 }

@@ -29,6 +29,7 @@ void resetRenderState() {
     for (Color& texel : slot) texel = 0;
   }
   for (Color& texel : portalTexture) texel = 0;
+  refreshTextureColumns();
   for (uint8_t& byte : texturePackStaging) byte = 0;
   for (char& c : texturePackError) c = '\0';
 }

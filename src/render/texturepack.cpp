@@ -87,6 +87,7 @@ uint32_t readPack(PackSource& in) {
 // build.
 void applyStagedPack(uint32_t count) {
   std::memcpy(textureBank.slots, texturePackStaging, count * kImageBytes);
+  refreshTextureColumns();
   texturePackError[0] = '\0';
 }
 

@@ -137,4 +137,5 @@ void buildTextures() {
   for (int32_t r = 0; r < kTextureSize; ++r) {
     for (int32_t c = 0; c < kTextureSize; ++c) portalTexture[r * kTextureSize + c] = portalTexel(r, c);
   }
+  refreshTextureColumns();
 }

@@ -42,22 +42,24 @@ inline int32_t cellAt(int32_t x, int32_t y) {
 }
 // One axis of a walk along a direction through the grid lines (the ray caster's columns, the
 // weapon's centre line). Distances are rayUnits, 1/256 world unit, along the direction.
-constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // both distances of an axis the walk never crosses
 struct GridAxis {
   int32_t delta;   // rayUnits between successive grid lines of the axis
   int32_t side;    // rayUnits to the first grid line crossed, 0..delta
   int32_t step;    // -1 or +1 cell
 };
 // The axis of direction component `dir` (16.16, from the tables) from position `pos` (world
-// units). A component of 0 never crosses a line. Inline: the ray caster sets up two per column.
-inline GridAxis startGridAxis(int32_t dir, int32_t pos) {
+// units), whose line spacing `delta` is gridStepLength(dir) (the ray caster takes it from
+// rayStepX/rayStepY). A component of 0 never crosses a line. Inline: the ray caster sets up two
+// per column.
+inline GridAxis startGridAxis(int32_t dir, int32_t pos, int32_t delta) {
   if (dir == 0) return {kNoCrossing, kNoCrossing, 1};
-  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
-  const int32_t delta = static_cast<int32_t>(0x40000000u / magnitude);
   // pos & 63 is the offset in the cell, so the first line is 0..64 world units away.
   const int32_t offset = pos & kCellMask;
   if (dir < 0) return {delta, mulShift(offset, delta, kCellShift), -1};
   return {delta, mulShift(kCellSize - offset, delta, kCellShift), 1};
+}
+inline GridAxis startGridAxis(int32_t dir, int32_t pos) {
+  return startGridAxis(dir, pos, gridStepLength(dir));
 }
 
 // Stores the low 8 bits of value at (x, y); does nothing outside the grid.

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
       {"built-in level, start pose", renderScenes::builtinStart, 200},
       {"glass in every column, 32 sprites", renderScenes::glassAndSprites, 20},
       {"32 sprites at scale 16", renderScenes::bigSprites, 3},
+      {"32 hollow sprites at scale 16", renderScenes::hollowSprites, 3},
   };
   std::printf("floor (plain texture-mapped frame): %9.1f us\n", floorTime);
   for (const Scene& s : scenes) {

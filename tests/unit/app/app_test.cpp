@@ -90,6 +90,7 @@ TEST(GameState, ResetPutsEveryRecordBack) {
       bytesOf("floorColor", floorColor), bytesOf("framebuffer", framebuffer),
       bytesOf("sinTable", sinTable), bytesOf("cosTable", cosTable),
       bytesOf("rayAngleOffset", rayAngleOffset), bytesOf("rayCosine", rayCosine),
+      bytesOf("rayStepX", rayStepX), bytesOf("rayStepY", rayStepY),
       bytesOf("mapGrid", mapGrid), bytesOf("entities", entities), bytesOf("portals", portals),
       bytesOf("scriptEvents", scriptEvents), bytesOf("textRecords", textRecords),
       bytesOf("entityCount", entityCount), bytesOf("portalCount", portalCount),
@@ -108,7 +109,7 @@ TEST(GameState, ResetPutsEveryRecordBack) {
       bytesOf("spriteOrder", spriteOrder), bytesOf("inputState", inputState),
       bytesOf("entityRuntime", entityRuntime), bytesOf("cutscene", cutscene),
       bytesOf("soundPath", soundPath), bytesOf("captionLine", captionLine),
-      bytesOf("lastTextureRevision", lastTextureRevision),
+      bytesOf("lastTextureRevision", lastTextureRevision), bytesOf("textureColumns", textureColumns),
   };
   // The start values: the member initialisers, zero for everything else.
   ShellRecord shellStart;

@@ -10,7 +10,7 @@
 #include "app/preview.h"
 #include "preview_client.h"
 #include "render/render.h"
-#include "test_support.h"
+#include "render/render_support.h"
 #include "world/world.h"
 #include "hud/hud.h"
 
@@ -362,6 +362,7 @@ TEST_F(PreviewServer, TexturesAreCopiedOnlyWhenTheRevisionChanges) {
   };
   size_t served = 0;
   std::vector<std::vector<uint32_t>> banks;
+  std::vector<bool> copiesMatch;   // the drawing's column-major copy, checked at every frame
   Request r = sceneRequest();
   auto send = [&](const Step& s) {
     r.textureRevision = s.revision;
@@ -372,6 +373,7 @@ TEST_F(PreviewServer, TexturesAreCopiedOnlyWhenTheRevisionChanges) {
   editorStep = [&] {
     if (state() != FrameReady) return;
     banks.push_back(bank());
+    copiesMatch.push_back(columnsMatchBank());
     if (++served == std::size(steps)) {
       torvapreview::storeState(*block, QuitRequested);
       return;
@@ -382,6 +384,7 @@ TEST_F(PreviewServer, TexturesAreCopiedOnlyWhenTheRevisionChanges) {
   ASSERT_EQ(banks.size(), std::size(steps));
   for (size_t i = 0; i < std::size(steps); ++i) {
     EXPECT_TRUE(banks[i] == *steps[i].expected) << "request " << i;
+    EXPECT_TRUE(copiesMatch[i]) << "request " << i;
   }
   EXPECT_EQ(lastTextureRevision, 0xFFFFFFFFu);
 
@@ -492,6 +495,7 @@ TEST_F(PreviewServer, FrameEqualsTheGameModeView) {
     buildTables();
     buildTextures();
     std::memcpy(textureBank.slots, pack.data(), sizeof textureBank.slots);
+    refreshTextureColumns();
     std::memcpy(mapGrid.cells, r.mapCells, kGridCells);
     std::memcpy(entities, r.entities, sizeof entities);
     entityCount = static_cast<int32_t>(r.entityCount);

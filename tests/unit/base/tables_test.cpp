@@ -20,6 +20,15 @@ TEST(Tables, NamedValues) {
   EXPECT_EQ(cosTable[384], 0);
   for (int k : {0, 1, 2, 318, 319}) EXPECT_EQ(rayCosine[k], 54491) << k;
   for (int k : {159, 160, 161}) EXPECT_EQ(rayCosine[k], 65536) << k;
+  // Step lengths: 64 world units over the direction's component, by its magnitude.
+  EXPECT_EQ(rayStepX[0], 16384);
+  EXPECT_EQ(rayStepX[256], 16384);
+  EXPECT_EQ(rayStepX[1], static_cast<int32_t>(0x40000000u / 65531u));
+  EXPECT_EQ(rayStepX[128], 0x3FFFFFFF);
+  EXPECT_EQ(rayStepX[384], 0x3FFFFFFF);
+  EXPECT_EQ(rayStepY[0], 0x3FFFFFFF);
+  EXPECT_EQ(rayStepY[384], 16384);
+  EXPECT_EQ(rayStepY[1], static_cast<int32_t>(0x40000000u / 804u));
 }
 
 TEST(Tables, RayAngleOffsetRanges) {

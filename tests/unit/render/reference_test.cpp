@@ -63,7 +63,8 @@ class ReferenceTest : public RenderTest {
     }
   }
 
-  // Texels of every kind a pack may carry: top bytes, the transparent colour, near misses of it.
+  // Texels of every kind a pack may carry: top bytes, the transparent colour, near misses of it,
+  // and whole columns of the transparent colour (which sprites skip without reading them).
   void randomTextures() {
     for (Color* slot : textureBank.slots) {
       for (int32_t i = 0; i < kTexels; ++i) {
@@ -73,7 +74,12 @@ class ReferenceTest : public RenderTest {
                 : roll == 2 ? 0xFFFFFFu
                 : static_cast<Color>(rng());
       }
+      for (int32_t c = 0; c < kTextureSize; ++c) {
+        if (pick(0, 3) != 0) continue;
+        for (int32_t r = 0; r < kTextureSize; ++r) slot[r * kTextureSize + c] = transparentColor;
+      }
     }
+    refreshTextureColumns();
   }
 
   void compareScene(int32_t scene) {
@@ -137,3 +143,43 @@ TEST_F(ReferenceTest, BuiltinLevelEveryHeading) {
 }
 
 }  // namespace
+
+// Sprites overlapping in one open room, at equal and at different distances, whose texture
+// columns are transparent for runs of rows at their ends (none, one, half, all but one, all),
+// sized so that v reaches exactly 128 rows at the bottom row and wraps to texture row 0 there.
+class SpriteEndsTest : public ReferenceTest {
+ protected:
+  void columnsWithClearEnds() {
+    const int32_t runs[] = {0, 0, 1, 2, 63, 64, 126, 127, 128};
+    for (int32_t slot = 10; slot < kTextureSlots; ++slot) {
+      Color* texels = textureBank.slots[slot];
+      for (int32_t c = 0; c < kTextureSize; ++c) {
+        const int32_t above = runs[pick(0, 8)];
+        const int32_t below = runs[pick(0, 8)];
+        for (int32_t r = 0; r < kTextureSize; ++r) {
+          const bool clear = r < above || r >= kTextureSize - below;
+          texels[r * kTextureSize + c] = clear ? transparentColor : (static_cast<Color>(rng()) & 0xFFFFFEu);
+        }
+      }
+    }
+    refreshTextureColumns();
+  }
+};
+
+TEST_F(SpriteEndsTest, MatchTheModel) {
+  setGridFromRows({"1111111111111111", "1..............1", "1..............1", "1..............1",
+                   "1..............1", "1..............1", "1..............1", "1111111111111111"});
+  for (int32_t scene = 0; scene < 60; ++scene) {
+    columnsWithClearEnds();
+    setPose(100, 224, 0);
+    entityCount = 0;
+    // tz 239 gives a 64-pixel sprite at scale 1; scales 0.5, 1, 2 and 4 keep a power of two.
+    for (int32_t i = 0; i < 12; ++i) {
+      const int32_t scales[] = {0x8000, 0x10000, 0x20000, 0x40000};
+      const int32_t depth = pick(0, 2) == 0 ? 239 : pick(120, 500);
+      addEntity(100 + depth, 224 + pick(-40, 40), static_cast<uint32_t>(pick(10, 15)), scales[pick(0, 3)]);
+    }
+    compareScene(scene);
+    if (HasFatalFailure()) return;
+  }
+}

@@ -63,6 +63,29 @@ inline Color texel(int32_t slot, int32_t row, int32_t column) {
 }
 inline void fillSlot(int32_t slot, Color colour) {
   for (Color& t : textureBank.slots[slot]) t = colour;
+  refreshTextureColumns();
+}
+
+// Whether the renderer's column-major copy holds exactly the bank and portalTexture, texel by
+// texel, with every column's record of transparent rows right; names the first difference.
+inline ::testing::AssertionResult columnsMatchBank() {
+  for (int32_t slot = 0; slot <= kTextureSlots; ++slot) {
+    const Color* rows = slot == kPortalColumnsSlot ? portalTexture : textureBank.slots[slot];
+    for (int32_t c = 0; c < kTextureSize; ++c) {
+      for (int32_t r = 0; r < kTextureSize; ++r) {
+        const Color texel = rows[r * kTextureSize + c];
+        if (textureColumns.texels[slot][c * kTextureSize + r] != texel) {
+          return ::testing::AssertionFailure() << "slot " << slot << " row " << r << " column " << c;
+        }
+        const bool markedClear = ((textureColumns.clearRows[slot][c][r >> 6] >> (r & 63)) & 1) != 0;
+        if (markedClear != (texel == transparentColor)) {
+          return ::testing::AssertionFailure() << "slot " << slot << " row " << r << " column " << c
+                                               << (markedClear ? " marked transparent" : " not marked transparent");
+        }
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // FNV-1a over the frame's bytes, each pixel little-endian.

@@ -18,6 +18,7 @@ class SpriteTest : public RenderTest {
     for (int32_t r = 0; r < 128; ++r) {
       for (int32_t c = 0; c < 128; ++c) textureBank.slots[12][r * 128 + c] = 0x400000 | (r << 8) | c;
     }
+    refreshTextureColumns();
   }
 
   SpriteProjection project(const Entity& e) {
@@ -188,6 +189,7 @@ TEST_F(SpriteTest, TransparentGoneAndShaded) {
 
   // Beyond 700 every drawn texel is flat, and transparent texels still show what is behind.
   for (int32_t i = 0; i < 64 * 128; ++i) textureBank.slots[12][i] = transparentColor;   // the top half
+  refreshTextureColumns();
   entities[0].sprite = 12;
   entities[0].y = 1312 - 800;
   for (Color& p : framebuffer) p = 0x0A0B0C;

@@ -118,6 +118,7 @@ TEST_F(TexturePackTest, RejectedFilesChangeNothing) {
       EXPECT_EQ(reason, texturePackError) << c.what;
       EXPECT_FALSE(loadTexturePackBytes(c.bytes.data(), size)) << c.what;
       EXPECT_TRUE(bank() == before) << c.what;
+      EXPECT_TRUE(columnsMatchBank()) << c.what;
     }
   }
 }
@@ -154,6 +155,7 @@ TEST_F(TexturePackTest, BytesApplyAsTheFileDoes) {
   ASSERT_TRUE(loadTexturePackBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
   EXPECT_EQ(bank(), fromFile);
   EXPECT_STREQ(texturePackError, "");
+  EXPECT_TRUE(columnsMatchBank());
 }
 
 TEST_F(TexturePackTest, APathThatIsAFolder) {
@@ -174,8 +176,10 @@ TEST_F(TexturePackTest, ThreeImagesReplaceSlotsZeroToTwo) {
     }
   }
   EXPECT_TRUE(std::equal(portalTexture, portalTexture + kTexels, generated.begin() + 16 * kTexels));
+  EXPECT_TRUE(columnsMatchBank());
   buildTextures();
   EXPECT_EQ(bank(), generated);
+  EXPECT_TRUE(columnsMatchBank());
 }
 
 TEST_F(TexturePackTest, SixteenImagesReplaceEverySlotButNotThePortal) {
@@ -189,6 +193,8 @@ TEST_F(TexturePackTest, SixteenImagesReplaceEverySlotButNotThePortal) {
   EXPECT_EQ(texel(15, 127, 127), 0x100000u | 16383);
   EXPECT_EQ(texel(12, 0, 0), topByte);
   EXPECT_TRUE(std::equal(portalTexture, portalTexture + kTexels, generated.begin() + 16 * kTexels));
+  // Slots 13 to 15 were wholly transparent before the pack: the drawing must see them opaque now.
+  EXPECT_TRUE(columnsMatchBank());
 }
 
 }  // namespace
