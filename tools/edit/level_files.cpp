@@ -10,6 +10,7 @@
 #include "../common/engine.h"
 #include "../common/files.h"
 #include "../common/text.h"
+#include "warnings.h"
 #include "app/app.h"
 #include "render/render.h"
 
@@ -108,9 +109,19 @@ std::vector<Problem> checkLevel(const LevelData& level) {
         levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
     out.push_back({reason, recordOfMessage(reason), true});
   }
-  // The level tool's warnings (things the loader accepts but a designer would want to hear
-  // about) join the list here as Problems with fatal = false, once tools/level has its table of
-  // them; the Problems panel already shows them in their own colour and selects their records.
+  // The level tool's warnings: what the loader accepts but the game will show otherwise than
+  // the designer meant. Without an assets folder the sound files and sprite images are not
+  // judged; everything in the level itself is.
+  if (out.empty()) {
+    try {
+      for (const LevelWarning& w : levelWarnings(level, WarningContext{})) {
+        const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
+        out.push_back({message, recordOfMessage(message), false});
+      }
+    } catch (const toolio::InputError& e) {
+      out.push_back({e.what(), recordOfMessage(""), false});
+    }
+  }
   return out;
 }
 

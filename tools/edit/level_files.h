@@ -31,7 +31,8 @@ struct Problem {
   bool fatal = true;  // the loader rejects the level (false: a warning)
 };
 // The engine loader's verdict on the level (empty: it loads): every rule of the real loader on the
-// bytes the file would hold (validateLevelBytes).
+// bytes the file would hold (validateLevelBytes); when it loads, the level tool's warnings
+// follow with fatal = false.
 std::vector<Problem> checkLevel(const LevelData& level);
 // The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
 RecordRef recordOfMessage(const std::string& message);

@@ -314,7 +314,10 @@ TEST(EditFiles, EveryVersionRoundTrips) {
     if (version != 4) {
       ASSERT_EQ(d.setField(Field::Version, 0, version), "");
     }
-    ASSERT_TRUE(checkLevel(d.level()).empty()) << checkLevel(d.level())[0].message;
+    // Cell 15 loads, but the level tool warns of it: a problem that is not fatal.
+    const std::vector<Problem> problems = checkLevel(d.level());
+    ASSERT_FALSE(problems.empty());
+    for (const Problem& p : problems) EXPECT_FALSE(p.fatal) << p.message;
     for (const char* ext : {".dat", ".toml"}) {
       SCOPED_TRACE(ext);
       const std::string path = (dir.path / ("v" + std::to_string(version) + ext)).string();
