@@ -42,22 +42,6 @@ bool hasAssetsPrefix(const char* name) {
   return name[6] == '\\' || name[6] == '/';
 }
 
-// The path a level name opens, into `path` (kMaxPathChars + 1 bytes); false if it would be
-// longer than kMaxPathChars characters.
-bool resolveLevelPath(const char* name, char* path) {
-  if (name == nullptr || name[0] == '\0') name = kDefaultLevel;
-  const bool asIs = name[1] == ':' || name[0] == '\\' || name[0] == '/' || hasAssetsPrefix(name);
-  const char* prefix = asIs ? "" : "assets\\";
-  const size_t length = std::strlen(prefix) + std::strlen(name);
-  if (length > kMaxPathChars) {
-    return rejectLevel("path: the resolved path is %u characters, more than %u",
-                       static_cast<unsigned>(length), static_cast<unsigned>(kMaxPathChars));
-  }
-  std::strcpy(path, prefix);
-  std::strcat(path, name);
-  return true;
-}
-
 // Where the staged level is read from: an open file through the platform, or bytes in memory
 // read the way the file holding them would be.
 struct LevelSource {
@@ -270,6 +254,20 @@ bool checkStagedStart(int32_t startX, int32_t startY, int32_t startAngle, LevelS
 }
 
 }  // namespace
+
+bool resolveLevelPath(const char* name, char* path) {
+  if (name == nullptr || name[0] == '\0') name = kDefaultLevel;
+  const bool asIs = name[1] == ':' || name[0] == '\\' || name[0] == '/' || hasAssetsPrefix(name);
+  const char* prefix = asIs ? "" : "assets\\";
+  const size_t length = std::strlen(prefix) + std::strlen(name);
+  if (length > kMaxPathChars) {
+    return rejectLevel("path: the resolved path is %u characters, more than %u",
+                       static_cast<unsigned>(length), static_cast<unsigned>(kMaxPathChars));
+  }
+  std::strcpy(path, prefix);
+  std::strcat(path, name);
+  return true;
+}
 
 bool rejectLevel(const char* format, ...) {
   va_list args;

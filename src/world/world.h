@@ -199,6 +199,9 @@ struct LevelStart {
 // or an "assets" folder is looked for in "assets\"), opens the file, reads it into the staging
 // and closes it. Reads header, size and five record sections through the platform in that order.
 bool readLevelFile(const char* name);
+// The path readLevelFile opens for `name`, into `path` (kLevelPathSize bytes); false, with the
+// reason in levelLoadError, when it would be longer than 258 characters.
+bool resolveLevelPath(const char* name, char* path);
 // The same reading on `size` bytes at `bytes`, as a file holding them would be read: the
 // rejections and their messages are the same. Nothing is read beyond `size`.
 bool readLevelBytes(const uint8_t* bytes, uint32_t size);

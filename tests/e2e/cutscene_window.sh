@@ -10,23 +10,68 @@ game=$E2E_TMP/game
 mkdir -p "$game/assets/sounds"
 # A level of version 4: walls round the edge, the start at cell (3, 3) facing +x, and a script
 # showing a two-line caption and looping a hum from tick 0 until an End at tick 3000 (48 s).
-python3 - "$game/assets/map.dat" <<'PY'
-import struct, sys
-grid = bytearray(1024)
-for i in range(32):
-    for c in ((i, 0), (i, 31), (0, i), (31, i)):
-        grid[c[0] + c[1] * 32] = 1
-grid[8 + 3 * 32] = 2   # a wall straight ahead, so the view is not empty
-events = [(0, 4, 0, 0, 0, 0), (0, 6, 1, 1, 0, 0), (3000, 0, 0, 0, 0, 0)]
-texts = [b"Where am I?\nThe maze awaits.", b"hum.wav"]
-header = b"TVLN" + struct.pack("<7H2I4H4x", 4, 32, 32, 3, 3, 0, 0, 0x383838, 0x222222,
-                               0, len(events), len(texts), 1)
-assert len(header) == 38
-body = bytes(grid)
-body += b"".join(struct.pack("<HBBIII", t, op, flag, p0, p1, p2) for t, op, flag, p0, p1, p2 in events)
-body += b"".join(t.ljust(96, b"\0") for t in texts)
-open(sys.argv[1], "wb").write(header + body)
-PY
+cat >"$E2E_TMP/map.toml" <<'TOML'
+start = { x = 3, y = 3, angle = 0 }
+autostart = true
+grid = [
+  "11111111111111111111111111111111",
+  "1..............................1",
+  "1..............................1",
+  "1.......2......................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "1..............................1",
+  "11111111111111111111111111111111",
+]
+
+[[text]]
+text = "Where am I?\nThe maze awaits."
+
+[[text]]
+id = "hum"
+text = "hum.wav"
+
+[[event]]
+tick = 0
+op = "ShowCaption"
+text = 0
+ticks = 0
+
+[[event]]
+tick = 0
+op = "PlaySound"
+sound = "hum"
+loop = true
+
+[[event]]
+tick = 3000
+op = "End"
+TOML
+"$E2E_LEVEL" compile "$E2E_TMP/map.toml" -o "$game/assets/map.dat" || fail "cannot compile the test level"
 sox -n -r 22050 -b 16 -c 1 "$game/assets/sounds/hum.wav" synth 0.3 square 220 vol 0.5
 
 # e2e_frame CAPTURE.png OUT.rgb: the window's 1280 x 960 pixels as raw RGB.

@@ -6,6 +6,7 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 E2E_LINUX=$E2E_ROOT/build/linux/torva
 E2E_WIN32=$E2E_ROOT/build/win32/torva.exe
 E2E_PLAY=$E2E_ROOT/build/linux/torva-play
+E2E_LEVEL=$E2E_ROOT/build/linux/torva-level   # test levels are compiled from their sources
 E2E_PLAY_WIN32=$E2E_ROOT/build/win32/torva-play.exe
 E2E_ASSETS=$E2E_ROOT/build/game/assets   # made by scripts/make-assets (make test does it first)
 E2E_CONVERT=/usr/bin/convert

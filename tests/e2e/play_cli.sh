@@ -35,6 +35,8 @@ expect 2 "unknown option '--fast'" --fast walk.keys
 expect 2 "more than one script" walk.keys walk.keys
 expect 2 "--shot wants TICK:FILE" --shot 0:a.bmp walk.keys
 expect 2 "the script has only 6 ticks" --shot 7:a.bmp walk.keys
+expect 2 "--shot a.jpg: a frame is written as BMP or PNG only" --shot 2:a.jpg walk.keys
+expect 2 "--shot frame: a frame is written as BMP or PNG only" --shot 2:frame walk.keys
 expect 2 "--level given twice" --level a.dat --level b.dat walk.keys
 expect 2 "'--preview:' would start" --level --preview:x walk.keys
 expect 0 "usage:" --help

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the preview end-to-end fixtures: a level file (TVLN version 2) and a texture pack (TVTX)
-of 16 images. Usage: preview_files.py LEVEL PACK"""
+"""Writes the preview end-to-end fixtures: a level file (version 2, compiled from its source with
+torva-level, $TORVA_LEVEL or the Linux build's) and a texture pack (TVTX) of 16 images.
+Usage: preview_files.py LEVEL PACK"""
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 level_path, pack_path = sys.argv[1], sys.argv[2]
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+TOOL = os.environ.get("TORVA_LEVEL", os.path.join(ROOT, "build", "linux", "torva-level"))
+CELLS = ".1234Dd7G9PVWXYZ"   # the source's character of each cell value
 
-grid = bytearray(1024)
+grid = [0] * 1024
 for i in range(32):
     grid[i] = 1
     grid[i + 31 * 32] = 2
@@ -15,17 +22,21 @@ for i in range(32):
 for x, y, v in [(8, 4, 5), (6, 6, 8), (12, 3, 7), (10, 10, 9), (4, 9, 11), (14, 6, 12), (7, 12, 6)]:
     grid[x + y * 32] = v
 entities = [
-    (9 * 64 + 32, 5 * 64 + 32, 11, 0),
-    (7 * 64 + 16, 6 * 64 + 40, 12, 0x18000),
-    (10 * 64, 8 * 64, 13, 0x8000),
-    (5 * 64 + 32, 8 * 64 + 32, 14, 0),
+    (9 * 64 + 32, 5 * 64 + 32, 11, "0.0"),
+    (7 * 64 + 16, 6 * 64 + 40, 12, "1.5"),
+    (10 * 64, 8 * 64, 13, "0.5"),
+    (5 * 64 + 32, 8 * 64 + 32, 14, "0.0"),
 ]
-header = struct.pack("<4sHHHHHHHIIHHHH4s", b"TVLN", 2, 32, 32, 3, 5, 20, len(entities),
-                     0x203040, 0x504030, 0, 0, 0, 0, b"\0\0\0\0")
-with open(level_path, "wb") as f:
-    f.write(header + bytes(grid))
-    for x, y, sprite, scale in entities:
-        f.write(struct.pack("<iiIiII", x, y, sprite, scale, 0, 0))
+source = "version = 2\nstart = { x = 3, y = 5, angle = 20 }\nceiling = 0x203040\nfloor = 0x504030\ngrid = [\n"
+source += "".join('  "%s",\n' % "".join(CELLS[grid[x + y * 32]] for x in range(32)) for y in range(32)) + "]\n"
+for x, y, sprite, scale in entities:
+    source += "\n[[entity]]\nx = %d\ny = %d\nsprite = %d\nscale = %s\nbehavior = 0\n" % (x, y, sprite, scale)
+with tempfile.NamedTemporaryFile("w", suffix=".toml", delete=False) as f:
+    f.write(source)
+try:
+    subprocess.run([TOOL, "compile", f.name, "-o", level_path], check=True)
+finally:
+    os.remove(f.name)
 
 with open(pack_path, "wb") as f:
     f.write(struct.pack("<4sHH", b"TVTX", 1, 16))

@@ -63,6 +63,10 @@ expect 0 "level with pack" --level level.dat --texture-pack pack.bin --out previ
 expect 0 "level, generated textures" --level level.dat --out preview_gen.png
 expect 0 "another pose" --level level.dat --texture-pack pack.bin --cam 600,350,300 --out preview_pose.png
 if [ -x "$LEVEL_TOOL" ]; then
+  # A level source is compiled as torva-level compiles it: the same frame as its level file.
+  "$LEVEL_TOOL" decompile level.dat -o level.toml >/dev/null || fail "torva-level decompile failed"
+  expect 0 "level source" --level level.toml --out preview_src.png
+  same_frames preview_src.png preview_gen.png "a source and its level file"
   "$LEVEL_TOOL" render level.dat --pack pack.bin -o game_pack.png >/dev/null || fail "torva-level render failed"
   "$LEVEL_TOOL" render level.dat --no-pack -o game_gen.png >/dev/null || fail "torva-level render failed"
   "$LEVEL_TOOL" render level.dat --pack pack.bin --x 600 --y 350 --angle 300 -o game_pose.png >/dev/null ||
@@ -128,6 +132,9 @@ tool_exit 2 "unknown option '--frob'" --engine "$E2E_LINUX" --frob
 tool_exit 2 "--cam: expected 3" --engine "$E2E_LINUX" --cam 1,2
 tool_exit 1 "folder.dat: cannot read the file" --engine "$E2E_LINUX" --level folder.dat
 tool_exit 1 "folder.dat: cannot read the file" --engine "$E2E_LINUX" --texture-pack folder.dat
+printf 'version = 4\nstart = { x = 40, y = 2 }\n' >bad.toml
+tool_exit 1 "bad.toml:1:" --engine "$E2E_LINUX" --level bad.toml
+tool_exit 2 "--out v.jpg: the frame is written as PNG only" --engine "$E2E_LINUX" --out v.jpg
 tool_exit 1 "cannot start $E2E_TMP/no-engine" --engine "$E2E_TMP/no-engine" --name "torva-e2e-$$-a"
 tool_exit 1 "no/such/dir/v.png: cannot write the PNG file" --engine "$E2E_LINUX" --level level.dat --out no/such/dir/v.png \
   --name "torva-e2e-$$-b"

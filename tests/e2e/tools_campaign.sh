@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# The sample campaign: every source and every built level passes the engine's loader, every
-# portal leads somewhere walkable, and the walkthrough key script plays it from the Gatehouse
-# through the Armoury (the key), the Sanctum and the finale's cutscene back home, with the
-# brute shot dead and the intro's captions (the Cyrillic one too) seen.
+# The sample campaign: every source and every built level passes the engine's loader with no
+# warning, every portal leads somewhere walkable, and the walkthrough key script plays it from
+# the Gatehouse through the Crossroads and its three wings (a key in each), the Throne and the
+# ending back home: every intro leaves the player on its level's start cell, the imps, soldiers
+# and brutes each reach the player and hit, every enemy of the wings is shot dead, the secret
+# is found, and the intro's captions (the Cyrillic one too) are seen.
 source "$(dirname "$0")/lib.sh"
 B=$E2E_ROOT/build/linux
 ASSETS=$E2E_ROOT/build/game/assets
 [ -x "$B/torva-level" ] || fail "build/linux/torva-level is missing"
 [ -f "$ASSETS/map.dat" ] || fail "the game's assets are missing (scripts/make-assets build/linux build/game)"
-"$B/torva-level" validate "$E2E_ROOT"/assets-src/levels/*.toml "$ASSETS"/*.dat >/dev/null ||
-  fail "the campaign does not validate"
-"$B/torva-level" check-portals "$ASSETS" >/dev/null || fail "the campaign's portals do not check out"
+# Not one warning: the sources played from the game's assets (its sounds and pack), the files.
+warnings=$("$B/torva-level" validate --strict --assets "$ASSETS" "$E2E_ROOT"/assets-src/levels/*.toml "$ASSETS"/*.dat 2>&1 >/dev/null) ||
+  fail "the campaign does not validate with --strict: $warnings"
+[ -z "$warnings" ] || fail "the campaign has warnings: $warnings"
+"$B/torva-level" check-portals --strict "$ASSETS" >/dev/null || fail "the campaign's portals do not check out"
 for f in "$ASSETS"/*.dat; do
   "$B/torva-level" render "$f" -o "$E2E_TMP/$(basename "$f" .dat).png" || fail "render $(basename "$f")"
 done
@@ -30,31 +34,72 @@ visits = [name(ticks[0])]
 for t in ticks[1:]:
     if name(t) != visits[-1]:
         visits.append(name(t))
-check(visits == ["map.dat", "level2.dat", "level3.dat", "finale.dat", "map.dat"], "the levels in order: %r" % visits)
+route = ["map.dat", "hub.dat", "level2.dat", "hub.dat", "crypt.dat", "hub.dat", "level3.dat",
+         "finale.dat", "ending.dat", "map.dat"]
+check(visits == route, "the levels in order: %r" % visits)
 def during(level):
     return [t for t in ticks if name(t) == level]
 gate = during("map.dat")
 check(any(t["active"] and t["captionIndex"] == 1 for t in gate), "the intro shows the Cyrillic caption (text 1)")
 check(any(t["active"] and t["screenFade"] == 16 for t in gate) and any(t["active"] and 0 < t["screenFade"] < 16 for t in gate),
       "the intro fades in from black")
-check(any(t["active"] and t["posX"] == 416 for t in gate), "the intro's camera walks up to the door")
-brute = [t["entities"][0] for t in gate if t["entities"]]
-check(any(e[3] == 1 and e[5] == 3 for e in brute), "the brute (an enemy) is killed")
-killed = next(i for i, t in enumerate(ticks) if t["entities"] and name(t) == "map.dat" and t["entities"][0][5] == 3)
-check(ticks[killed]["score"] == 100, "the kill scores 100")
+check(any(t["active"] and t["angle"] not in (0, 4) for t in gate), "the intro looks around")
+# Every cutscene that ends without leaving its level (End, Tab) leaves the player on the
+# level's start cell facing its start heading; the ending's leaves the level.
+starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "level2.dat": (160, 1056, 0),
+          "crypt.dat": (160, 1056, 0), "level3.dat": (160, 1056, 0), "finale.dat": (288, 1056, 0)}
+ended = 0
+for prev, t in zip(ticks, ticks[1:]):
+    if prev["active"] and not t["active"] and name(t) == name(prev) and name(t) in starts:
+        ended += 1
+        check((t["posX"], t["posY"], t["angle"]) == starts[name(t)],
+              "tick %d: the cutscene of %s ends at %r, not the start" % (t["tick"], name(t), (t["posX"], t["posY"], t["angle"])))
+check(ended >= 6, "the intros end (or are skipped) six times: %d" % ended)
+throne = during("finale.dat")
+replayed = [i for i in range(1, len(throne)) if throne[i]["active"] and not throne[i - 1]["active"] and throne[i - 1]["posX"] != 288]
+check(replayed and throne[replayed[0]]["posX"] == 288, "C mid-level plays the intro again from the start cell")
+# Damage: an enemy whose attack timer wraps from 34 to 0 within 48 units as the health drops.
+def hits(level, index):
+    out = 0
+    for prev, t in zip(ticks, ticks[1:]):
+        if name(t) != level or name(prev) != level or len(t["entities"]) <= index:
+            continue
+        e, p = t["entities"][index], prev["entities"][index]
+        d2 = (e[0] - t["posX"]) ** 2 + (e[1] - t["posY"]) ** 2
+        if p[6] == 34 and e[6] == 0 and d2 <= 2304 and t["health"] < prev["health"]:
+            out += 1
+    return out
+for level, index, what in (("map.dat", 0, "the brute (speed 1)"), ("map.dat", 1, "an imp (speed 3)"),
+                           ("hub.dat", 0, "a soldier (speed 2)"), ("crypt.dat", 1, "a crypt imp"),
+                           ("level3.dat", 1, "a Sanctum soldier")):
+    check(hits(level, index) > 0, "%s of %s reaches the player and hits" % (what, level))
+check(min(t["health"] for t in ticks) < 50, "the health falls below half")
+# Every enemy of the Gatehouse's first visit and of the wings and the Throne is shot dead.
+for level in ("level2.dat", "crypt.dat", "level3.dat", "finale.dat"):
+    last = during(level)[-1]
+    alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3]
+    check(not alive, "%s: enemies left alive: %r" % (level, alive))
+first_gate = ticks[:next(i for i, t in enumerate(ticks) if name(t) != "map.dat")]
+check(all(e[5] == 3 or e[2] == 0 for e in first_gate[-1]["entities"] if e[3] == 1), "the Gatehouse's enemies are shot dead")
+# The keys: one in each wing.
+for level, count in (("level2.dat", 1), ("crypt.dat", 2), ("level3.dat", 3)):
+    check(during(level)[-1]["keys"] == count, "%s: %d keys after it" % (level, count))
+crypt = during("crypt.dat")
+check(any(b["health"] > a["health"] and b["posY"] > 1300 for a, b in zip(crypt, crypt[1:])),
+      "the Crypt's secret ossuary: health taken beyond the ossuary's door")
 check(any(t["transitionState"] == 1 for t in gate), "the Gatehouse's portal fades")
-armoury = during("level2.dat")
-check(any(t["keys"] == 1 for t in armoury) and all(t["keys"] == 0 for t in gate[:killed + 1]), "the key is collected in the Armoury")
 last_armoury = max(i for i, t in enumerate(ticks) if name(t) == "level2.dat")
-check(all(t["transitionState"] == 0 for t in ticks[last_armoury - 2:last_armoury + 3]), "the Armoury's way on has no fade")
-finale = during("finale.dat")
-check(any(t["active"] for t in finale) and any(t["captionIndex"] == 2 for t in finale), "the finale's cutscene plays with its captions")
-check(any(t["screenFade"] == 16 for t in finale), "the finale fades to black before the gate")
+check(all(t["transitionState"] == 0 for t in ticks[last_armoury - 2:last_armoury + 3]), "the Armoury's way out has no fade")
+ending = during("ending.dat")
+check(any(t["active"] for t in ending) and any(t["captionIndex"] == 2 for t in ending), "the ending's cutscene plays with its captions")
+check(any(t["screenFade"] == 16 for t in ending), "the ending fades to black before the gate")
 end = ticks[-1]
-check(end["keys"] == 1 and end["dead"] == 0 and end["health"] == 100, "home with the key, alive: %r" % {k: end[k] for k in ("keys", "dead", "health")})
+check(end["keys"] == 3 and end["dead"] == 0 and 0 < end["health"] < 100,
+      "home with the three keys, alive and hurt: %r" % {k: end[k] for k in ("keys", "dead", "health")})
 check(end["active"] == 1, "home, the intro plays again")
-for wav in ("play assets\\sounds\\intro.wav", "play assets\\sounds\\victory.wav", "loop assets\\sounds\\gate.wav"):
-    check(wav in sounds, "sound asked for: " + wav)
+for wav in ("intro", "armoury", "crypt", "sanctum", "throne", "victory"):
+    check("play assets\\sounds\\%s.wav" % wav in sounds, "sound asked for: %s.wav" % wav)
+check("loop assets\\sounds\\gate.wav" in sounds, "sound asked for: the gate's loop")
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)

@@ -131,17 +131,41 @@ cases = [
     ("TriggerPortal", source(events=E('tick = 0\nop = "TriggerPortal"\nportal = 1')), None, "event 0: TriggerPortal param0 1 is not below portalCount 1"),
     ("tick + duration", source(events=['tick = 65000\nop = "Wait"\nticks = 600', 'tick = 65000\nop = "End"']), None, "event 0: tick 65000 + duration 600 = 65600 is more than 65535"),
 ]
+# A source's message speaks the source's terms: its keys, its values as written, its tables.
+in_source = {
+    "startX": "start: x 32 is more than 31", "startY": "start: y 32 is more than 31",
+    "startAngle": "start: angle 512 is more than 511",
+    "entityCount": "33 [[entity]] records; a level holds at most 32", "portalCount": "17 [[portal]] records; a level holds at most 16",
+    "eventCount": "129 [[event]] records; a level holds at most 128", "textCount": "33 [[text]] records; a level holds at most 32",
+    "scale": "entity 0: scale 16.5 is more than 16.0", "scale negative": "entity 0: scale -1.0 is less than 0.0",
+    "cellX": "portal 1: cell x 32 is more than 31", "cellY": "portal 1: cell y 40 is more than 31",
+    "destX": "portal 0: dest x 32 is more than 31", "destY": "portal 0: dest y 99 is more than 31",
+    "destAngle": "portal 0: angle 512 is more than 511",
+    "levelName slash": "portal 0: level \"a/b.dat\" holds '/'", "levelName short": "portal 0: level \".dat\" is 4 characters, fewer than 5",
+    "levelName ending": "portal 0: level \"next.txt\" does not end in \".dat\"",
+    "last not End": "script: the script does not end with End (the last event, 0, is HideCaption)",
+    "Wait": "event 0: Wait ticks 3601 is more than 3600 (60 s)",
+    "MoveCamera x": "event 0: MoveCamera x 2048 is not below 2048", "MoveCamera y": "event 0: MoveCamera y 4294967295 is not below 2048",
+    "MoveCamera ticks": "event 0: MoveCamera ticks 3601 is more than 3600 (60 s)",
+    "TurnCamera angle": "event 0: TurnCamera angle 512 is more than 511", "TurnCamera ticks": "event 0: TurnCamera ticks 4000 is more than 3600 (60 s)",
+    "ShowCaption text": "event 0: ShowCaption text 2 names no [[text]] record (the level has 2)",
+    "ShowCaption ticks": "event 0: ShowCaption ticks 3601 is more than 3600 (60 s)",
+    "PlaySound text": "event 0: PlaySound sound 2 names no [[text]] record (the level has 2)",
+    "FadeScreen level": "event 0: FadeScreen level 17 is more than 16", "FadeScreen ticks": "event 0: FadeScreen ticks 3601 is more than 3600 (60 s)",
+    "TriggerPortal": "event 0: TriggerPortal portal 1 names no [[portal]] record (the level has 1)",
+}
 messages = {}
 for name, src, patch, expected in cases:
+    in_src = in_source.get(name, expected)
     stem = "case-" + name.replace(" ", "-")
     if src is not None:
         path = write(stem + ".toml", src)
         data = compile_raw(path, stem + ".dat")
         code, msg = run("validate", path)
-        check(code == 1 and expected in msg, "%s: validate of the source: expected %r, got %r" % (name, expected, msg))
+        check(code == 1 and in_src in msg, "%s: validate of the source: expected %r, got %r" % (name, in_src, msg))
         check(msg.startswith(path + ":") and msg.split(":")[1].isdigit(), "%s: the source message names file and line: %r" % (name, msg))
         code, msg = run("compile", path, "-o", stem + ".checked.dat")
-        check(code == 1 and expected in msg and not os.path.exists(stem + ".checked.dat"),
+        check(code == 1 and in_src in msg and not os.path.exists(stem + ".checked.dat"),
               "%s: compile refuses the level and writes nothing: %r" % (name, msg))
     else:
         data = patch(good)
@@ -161,7 +185,7 @@ check(msg.startswith("case-Wait.toml:%d: " % want), "a loader error names the ev
 # A header error about the start names the line of `start`; a script without an End, the
 # last event's line.
 code, msg = run("validate", "case-startAngle.toml")
-check(msg.startswith("case-startAngle.toml:2: header: startAngle 512"), "a start error names the start line: " + msg)
+check(msg.startswith("case-startAngle.toml:2: start: angle 512"), "a start error names the start line: " + msg)
 lines = source(events=['tick = 0\nop = "HideCaption"']).split("\n")
 want = next(i + 1 for i, l in enumerate(lines) if l == "[[event]]")
 code, msg = run("validate", "case-last-not-End.toml")
@@ -195,7 +219,14 @@ bad_sources = [
     ("grid width", source().replace("1....D....", "1....D..."), row5, "has 31 characters"),
     ("grid rows", source().replace('  "%s",\n' % ("1" * 32), "", 1), None, "32 rows"),
     ("no start", source(header="version = 4\n"), 1, "start"),
-    ("field too wide", source(entities=["x = 100\ny = 100\nsprite = 10\nhitPoints = 256"]), None, "hitPoints = 256 does not fit"),
+    ("field too wide", source(entities=["x = 100\ny = 100\nsprite = 10\nhitPoints = 256"]), None, "entity 0: hitPoints 256 is outside 1..255"),
+    ("hit points 0", source(entities=["x = 100\ny = 100\nsprite = 13\nkind = \"enemy\"\nhitPoints = 0"]), None,
+     "entity 0: hitPoints 0 is outside 1..255 (leave it out for the default, 100)"),
+    ("entity cell", source(entities=["cell = [40, 15]\nsprite = 10"]), None, "entity 0: cell x 40 is outside 0..31"),
+    ("scale huge", source(entities=["cell = [4, 4]\nsprite = 10\nscale = 1e300"]), None, "entity 0: scale 1e+300 is more than 16.0"),
+    ("scale nan", source(entities=["cell = [4, 4]\nsprite = 10\nscale = nan"]), None, "entity 0: scale nan is not 0.0..16.0"),
+    ("camera cell", source(events=E('tick = 0\nop = "MoveCamera"\ncell = [3, 32]')), None, "event 0: cell y 32 is outside 0..31"),
+    ("caption of 96 bytes", source(texts=['text = "%s"' % ("x" * 96), 'text = "beep.wav"']), None, "text 0: text takes 96 bytes; the record holds 95"),
     ("text id", source(events=E('tick = 0\nop = "ShowCaption"\ntext = "nope"')), None, "names no record with that id"),
     ("kind none", source(entities=['x = 100\ny = 100\nsprite = 13\nkind = "none"']), None, "lets sprite 13 decide the kind"),
     ("two positions", source(entities=['cell = [2, 2]\nx = 100\ny = 100\nsprite = 10']), None, "give the position once"),
@@ -204,7 +235,7 @@ bad_sources = [
     ("v1 portals", source(header="version = 1\nstart = { x = 2, y = 2 }\n", texts=[], events=[]), None, "version 1 files hold no portal records"),
     ("v3 events", source(header="version = 3\nstart = { x = 2, y = 2 }\n", texts=[]), None, "script events need version 4"),
     ("no Windows-1251", source(texts=['text = "snow \u2603"', 'text = "beep.wav"']), None, "has no Windows-1251 byte"),
-    ("text too long", source(texts=['text = "%s"' % ("x" * 97), 'text = "beep.wav"']), None, "takes 97 bytes; the record holds 96"),
+    ("text too long", source(texts=['text = "%s"' % ("x" * 97), 'text = "beep.wav"']), None, "takes 97 bytes; the record holds 95"),
 ]
 open("out.dat", "wb").write(b"previous")
 for name, text, line, expected in bad_sources:
@@ -241,7 +272,7 @@ v4 = patched(v4, 1062 + 16, "<I", 12345)                      # entity distSq
 v4 = patched(v4, 1062 + 24 + 41, "<B", 0x55)                  # portal reserved
 v4 = patched(v4, 1062 + 24 + 2 + 10, "<B", 0x41)              # bytes after the level name's NUL
 roundtrip["v4"] = v4
-for name in ("map", "level2", "level3", "finale"):
+for name in ("map", "hub", "level2", "crypt", "level3", "finale", "ending"):
     roundtrip[name] = compile_raw(os.path.join(os.environ["E2E_ROOT"], "assets-src/levels/%s.toml" % name), name + ".dat")
 for f in failures:
     print("FAIL:", f)
@@ -291,7 +322,7 @@ code, msg = run("info", "case-fade.dat")
 check(code == 1 and "loader: rejects the level: portal 0: fade 2" in msg and "case-fade.dat: portal 0: fade 2" in msg,
       "info lists a rejected level, says why and exits 1: " + msg)
 code, msg = run("info", "case-startX.toml")
-check(code == 1 and "case-startX.toml:2: header: startX 32" in msg, "info names the source line of a loader error: " + msg)
+check(code == 1 and "case-startX.toml:2: start: x 32" in msg, "info names the source line of a loader error: " + msg)
 
 # ---- Command line ---------------------------------------------------------------------------
 for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["frobnicate"], 2), (["compile", "base.toml"], 2),
@@ -302,7 +333,8 @@ for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["frobnicate"]
     code, msg = run(*args)
     check(code == want, "torva-level %s: exit %d, expected %d" % (" ".join(args), code, want))
 check(not os.path.exists("x.png"), "a wrong command line writes nothing")
-check("torva-level 1.0" in run("--version")[1], "--version prints the version")
+version = open(os.path.join(os.environ["E2E_ROOT"], "CMakeLists.txt")).read().split("project(torva VERSION ")[1].split()[0]
+check(run("--version")[1].strip() == "torva-level " + version, "--version prints the project's version")
 
 # ---- render ---------------------------------------------------------------------------------
 def png_size(path):
@@ -313,6 +345,11 @@ check(code == 0 and png_size("view.png") == (True, (320, 240)), "render writes a
 code, msg = run("render", base, "--x", "300", "--y", "120", "--angle", "100", "--hud", "--scale", "2", "-o", "view2.png")
 check(code == 0 and png_size("view2.png") == (True, (640, 480)), "render a source at a pose with the HUD, enlarged: " + msg)
 check(open("view.png", "rb").read() != open("view2.png", "rb").read(), "a different pose gives a different picture")
+for out in ("never.jpg", "never.PNG.bmp", "never"):
+    code, msg = run("render", "base.dat", "-o", out)
+    check(code == 1 and msg.startswith(out + ": render writes PNG pictures only") and not os.path.exists(out), "render -o %s: %r" % (out, msg))
+code, msg = run("render", "base.dat", "--no-pack", "-o", "upper.PNG")
+check(code == 0 and png_size("upper.PNG")[0], "render -o upper.PNG writes a PNG: " + msg)
 code, msg = run("render", "case-fade.dat", "-o", "never.png")
 check(code == 1 and msg.startswith("case-fade.dat: portal 0: fade 2") and not os.path.exists("never.png"), "render refuses an invalid level: " + msg)
 open("junk.bin", "wb").write(b"TVTX\1\0")

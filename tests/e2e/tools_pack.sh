@@ -73,8 +73,28 @@ huge = png("huge.png", 1, 1, lambda x, y: (0, 0, 0, 255)) or bytearray(open("hug
 huge[16:24] = struct.pack(">II", 16000, 16000)
 huge[29:33] = struct.pack(">I", zlib.crc32(bytes(huge[12:29])))
 open("huge.png", "wb").write(huge)
+# Hostile images: a 128 x 128 header over data that inflates to 64 MB, a damaged CRC, a BMP
+# under a .png name. Each is refused by its rule, and the bomb is never inflated in full.
+bomb = bytearray(open("small.png", "rb").read()[:33])
+bomb[16:24] = struct.pack(">II", 128, 128)
+bomb[29:33] = struct.pack(">I", zlib.crc32(bytes(bomb[12:29])))
+z = zlib.compressobj(9)
+data = b"".join(z.compress(bytes(1 << 20)) for _ in range(64)) + z.flush()
+bomb += struct.pack(">I", len(data)) + b"IDAT" + data + struct.pack(">I", zlib.crc32(b"IDAT" + data))
+bomb += struct.pack(">I", 0) + b"IEND" + struct.pack(">I", zlib.crc32(b"IEND"))
+open("bomb.png", "wb").write(bomb)
+png("badcrc.png", 128, 128, lambda x, y: (1, 2, 3, 255))
+bad = bytearray(open("badcrc.png", "rb").read())
+bad[-13] ^= 0xFF   # the last byte of the IDAT's CRC: the data itself still decodes
+open("badcrc.png", "wb").write(bad)
+open("picture.png", "wb").write(b"BM" + struct.pack("<IHHI", 54 + 128 * 128 * 3, 0, 0, 54) +
+                                struct.pack("<IiiHHIIiiII", 40, 128, 128, 1, 24, 0, 128 * 128 * 3, 2835, 2835, 0, 0) +
+                                bytes(128 * 128 * 3))
 open("out.bin", "wb").write(b"previous")
-for args, want, text in ((["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
+for args, want, text in ((["13=bomb.png"], 1, "bomb.png: not a readable image: its image data inflates to more than the 65664 bytes"),
+                         (["13=badcrc.png"], 1, "badcrc.png: not a readable image: chunk 1 (IDAT at byte 33): its CRC"),
+                         (["13=picture.png"], 1, "picture.png: not a readable image: the file does not start with the PNG signature (it looks like a BMP picture)"),
+                         (["13=small.png"], 1, "small.png: 64 x 64 pixels; a texture is 128 x 128"),
                          (["13=notpng.png"], 1, "notpng.png: not a readable image"),
                          (["13=huge.png"], 1, "huge.png: 16000 x 16000 pixels; a texture is 128 x 128"),
                          (["13=missing.png"], 1, "missing.png"),
@@ -96,6 +116,25 @@ check(code == 1 and "baddir/99-x.png: slot \"99\"" in msg and open("out.bin", "r
 check(not [f for f in os.listdir(".") if f.startswith(".out.bin")], "no temporary files are left behind")
 for args, want in ((["--help"], 0), (["--version"], 0), ([], 2), (["build"], 2), (["unpack", "x"], 2)):
     check(run("torva-pack", *args)[0] == want, "torva-pack %s: exit %d" % (args, want))
+
+# --dir names each file it leaves out and why; the slots it takes are built.
+os.makedirs("mixed/07-sub.png")
+png("mixed/03-red.png", 128, 128, lambda x, y: (255, 0, 0, 255))
+open("mixed/notes.txt", "w").write("x")
+png("mixed/red.png", 128, 128, lambda x, y: (255, 0, 0, 255))
+code, msg = run("torva-pack", "build", "--dir", "mixed", "--count", "16", "-o", "mixed.bin")
+check(code == 0 and "skipped mixed/notes.txt: the name is not NN.png" in msg and "skipped mixed/red.png: the name is not NN.png" in msg
+      and "skipped mixed/07-sub.png: a folder" in msg and "03-red" not in msg, "--dir names what it skips: %r" % msg)
+# --base keeps every slot of the pack it starts from; one image replaces one slot.
+png("blue.png", 128, 128, lambda x, y: (0, 0, 255, 255))
+code, msg = run("torva-pack", "build", "--base", "mixed.bin", "5=blue.png", "-o", "based.bin")
+based, first = open("based.bin", "rb").read(), open("mixed.bin", "rb").read()
+slot = lambda data, n: data[8 + n * 65536:8 + (n + 1) * 65536]
+check(code == 0 and len(based) == len(first) and slot(based, 3) == slot(first, 3) and slot(based, 5) == bytes([255, 0, 0, 0]) * 16384
+      and all(slot(based, n) == slot(first, n) for n in range(len(first) // 65536) if n != 5),
+      "--base keeps the other slots and replaces slot 5: %r" % msg)
+code, msg = run("torva-pack", "build", "--base", "bad-base.bin", "5=blue.png", "-o", "never.bin")
+check(code == 1 and "bad-base.bin" in msg and not os.path.exists("never.bin"), "--base of a missing pack: " + msg)
 
 # ---- every pack rule: the tool's message, and the engine's loader agrees --------------------
 good = open("small.bin", "rb").read()
@@ -124,12 +163,21 @@ check(open("tone2.wav", "rb").read() == w, "the same notes give the same bytes")
 for text, want in (('[[note]]\nwave = "organ"\n', 'tone-bad.toml:1: wave "organ" is not'),
                    ('[[note]]\nfreq = 440\npitch = 3\n', "tone-bad.toml:3: unknown key 'pitch'"),
                    ('rate = 22050\n', "tone-bad.toml:1: needs at least one [[note]]"),
-                   ('[[note]]\nfreq = 20000\n', "tone-bad.toml:1: freq and to must lie below half the rate"),
+                   ('[[note]]\nfreq = 20000\n', "tone-bad.toml:1: freq 20000 Hz is not above 0 and below 11025 Hz (half the rate 22050 Hz)"),
+                   ('[[note]]\nto = -3\n', "tone-bad.toml:1: to -3 Hz is not 0 (no glide)"),
+                   ('[[note]]\nstart = 29\nlength = 2\n', "tone-bad.toml:1: length 2 s from start 29 s does not end within 30 s"),
+                   ('[[note]]\nvolume = nan\n', "tone-bad.toml:1: volume nan is not 0..1"),
+                   ('rate = 1e300\n[[note]]\n', "tone-bad.toml:1: rate must be a whole number"),
+                   ('rate = 96000\n[[note]]\n', "tone-bad.toml:1: rate 96000 Hz is not 8000..48000 Hz"),
+                   ("[[note]]\nlength = 1\n" * 257, "tone-bad.toml:513: 257 notes is more than 256"),
+                   ("[[note]]\nlength = 30\n" * 5, "tone-bad.toml:9: the notes so far last 150 s together, more than 120 s"),
+                   ("x" + ".x" * 35000 + " = 1\n", "tone-bad.toml:1: a dotted key or table name of more than 16 parts"),
                    ('[[note]\n', "tone-bad.toml:1:"),
                    ('rat = 11025\n[[note]]\nfreq = 440\n', "tone-bad.toml:1: unknown key 'rat'"),
-                   ('\nrate = 11025.5\n[[note]]\n', "tone-bad.toml:2: rate must be a whole number 8000..48000"),
+                   ('\nrate = 11025.5\n[[note]]\n', "tone-bad.toml:2: rate must be a whole number of samples per second (Hz)"),
                    ('rate = 1e12\n[[note]]\n', "tone-bad.toml:1: rate must be a whole number"),
-                   ('[[note]]\nattack = -1\n', "tone-bad.toml:1: attack and release must be 0..30 seconds")):
+                   ('[[note]]\nattack = -1\n', "tone-bad.toml:1: attack -1 s is not 0..30 s"),
+                   ('[[note]]\nrelease = 31\n', "tone-bad.toml:1: release 31 s is not 0..30 s")):
     open("tone-bad.toml", "w").write(text)
     code, msg = run("torva-synth", "tone-bad.toml", "-o", "never.wav")
     check(code == 1 and msg.startswith(want) and not os.path.exists("never.wav"), "synth %r: %r, expected %r" % (text, msg, want))
@@ -140,6 +188,11 @@ for src in ("missing.toml", "folder.bin"):
 for tool in ("torva-synth", "torva-art"):
     code, msg = run(tool, "--help")
     check(code == 0 and "usage: " + tool in msg, tool + " --help: exit 0 and the usage")
+# One version for the whole project, the one CMake sets.
+version = open(os.path.join(os.environ["E2E_ROOT"], "CMakeLists.txt")).read().split("project(torva VERSION ")[1].split()[0]
+for tool in ("torva-pack", "torva-synth", "torva-art", "torva-level", "torva-play", "torva-preview"):
+    code, msg = run(tool, "--version")
+    check(code == 0 and msg.strip() == tool + " " + version, "%s --version: %r" % (tool, msg))
 
 for f in failures:
     print("FAIL:", f)

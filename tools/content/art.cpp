@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "toolio.h"
+#include "cli.h"
+#include "files.h"
+#include "png.h"
 
 namespace {
 
@@ -183,16 +182,13 @@ Canvas drawKey() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: torva-art OUTDIR\n  writes enemy.png, health.png, ammo.png and key.png (128 x 128)\n");
-    return 0;
-  }
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: torva-art OUTDIR\n  writes enemy.png, health.png, ammo.png and key.png (128 x 128)\n");
-    return 2;
-  }
+  CLI::App app{"torva-art: writes enemy.png, health.png, ammo.png and key.png (128 x 128)"};
+  toolcli::setUp(app, "torva-art", TORVA_VERSION);
+  std::string outDir;
+  app.add_option("OUTDIR", outDir, "folder to write the images into")->required();
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
   std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
+  std::filesystem::create_directories(outDir, ec);
   struct Out {
     const char* name;
     Canvas (*draw)();
@@ -200,15 +196,13 @@ int main(int argc, char** argv) {
   std::vector<toolio::OutputFile> files;
   for (const Out& o : outs) {
     Canvas c = o.draw();
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(c.px.data(), N * 4, N, N, 4, &len);
-    std::string path = (std::filesystem::path(argv[1]) / o.name).string();
-    if (png == nullptr) {
+    std::vector<uint8_t> png = toolio::encodePng(c.px.data(), N, N, 4);
+    std::string path = (std::filesystem::path(outDir) / o.name).string();
+    if (png.empty()) {
       std::fprintf(stderr, "%s: cannot encode\n", path.c_str());
       return 1;
     }
-    files.push_back({path, std::vector<uint8_t>(png, png + len)});
-    STBIW_FREE(png);
+    files.push_back({path, std::move(png)});
   }
   std::string err = toolio::writeFilesAtomic(files);
   if (!err.empty()) {

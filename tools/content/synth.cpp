@@ -11,11 +11,21 @@
 
 #include <toml++/toml.h>
 
-#include "toolio.h"
+#include "cli.h"
+#include "files.h"
+#include "toml_bounds.h"
 
 using toolio::InputError;
 
 namespace {
+
+constexpr int kMinRate = 8000;        // samples per second
+constexpr int kMaxRate = 48000;
+constexpr double kMaxSeconds = 30;    // the end of the last note
+// Rendering time grows with the notes' total length, not the sound's: 256 notes of at most
+// 120 seconds together render in well under a second.
+constexpr size_t kMaxNotes = 256;
+constexpr double kMaxNoteSeconds = 120;
 
 struct Note {
   std::string wave = "sine";
@@ -29,6 +39,13 @@ double number(const toml::table& t, const char* key, double def, const std::stri
   if (n->is_integer()) return double(*n->value<int64_t>());
   if (n->is_floating_point()) return *n->value<double>();
   throw InputError(where + ":" + std::to_string(n->source().begin.line) + ": " + key + " must be a number");
+}
+
+// A number for messages: 0.25, 30, 1e+300.
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
 }
 
 std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
@@ -89,18 +106,17 @@ std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("usage: torva-synth SOUND.toml -o SOUND.wav\n");
-    return 0;
-  }
-  if (argc != 4 || std::strcmp(argv[2], "-o") != 0) {
-    std::fprintf(stderr, "usage: torva-synth SOUND.toml -o SOUND.wav\n");
-    return 2;
-  }
-  const std::string src = argv[1];
+  CLI::App app{"torva-synth: renders a TOML list of notes into a 16-bit mono PCM WAV file"};
+  toolcli::setUp(app, "torva-synth", TORVA_VERSION);
+  std::string src, out;
+  app.add_option("SOUND.toml", src, "the notes")->required();
+  app.add_option("-o,--output", out, "WAV file to write")->required();
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
   try {
     auto data = toolio::readFile(src);
     if (!data) throw InputError(src + ": cannot read the file");
+    const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    if (std::string bound = tomlbounds::check(text, src); !bound.empty()) throw InputError(bound);
     toml::table root;
     try {
       root = toml::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), src);
@@ -115,15 +131,24 @@ int main(int argc, char** argv) {
     }
     int rate = 22050;
     if (const toml::node* r = root.get("rate")) {
-      auto v = r->value<int64_t>();
-      if (!r->is_integer() || !v || *v < 8000 || *v > 48000) {
-        throw InputError(src + ":" + std::to_string(r->source().begin.line) + ": rate must be a whole number 8000..48000");
+      const std::string at = src + ":" + std::to_string(r->source().begin.line) + ": ";
+      // Only an integer node is asked for its value: a float such as 1e300 does not fit int64_t.
+      if (!r->is_integer()) throw InputError(at + "rate must be a whole number of samples per second (Hz)");
+      const int64_t v = *r->value<int64_t>();
+      if (v < kMinRate || v > kMaxRate) {
+        throw InputError(at + "rate " + std::to_string(v) + " Hz is not " + std::to_string(kMinRate) + ".." +
+                         std::to_string(kMaxRate) + " Hz");
       }
-      rate = int(*v);
+      rate = int(v);
     }
     std::vector<Note> notes;
     const toml::array* arr = root["note"].as_array();
     if (!arr || arr->empty()) throw InputError(src + ":1: needs at least one [[note]]");
+    if (arr->size() > kMaxNotes) {
+      throw InputError(src + ":" + std::to_string((*arr)[kMaxNotes].source().begin.line) + ": " +
+                       std::to_string(arr->size()) + " notes is more than " + std::to_string(kMaxNotes));
+    }
+    double noteSeconds = 0;
     for (const toml::node& node : *arr) {
       const toml::table* t = node.as_table();
       int line = int(node.source().begin.line);
@@ -151,16 +176,37 @@ int main(int argc, char** argv) {
       n.volume = number(*t, "volume", n.volume, src);
       n.attack = number(*t, "attack", n.attack, src);
       n.release = number(*t, "release", n.release, src);
-      if (!(n.freq > 0 && n.freq < rate / 2.0) || n.to < 0 || n.to >= rate / 2.0) throw InputError(where + ": freq and to must lie below half the rate");
-      if (!(n.start >= 0 && n.length > 0 && n.start + n.length <= 30)) throw InputError(where + ": start and length must lie within 30 seconds");
-      if (!(n.volume >= 0 && n.volume <= 1)) throw InputError(where + ": volume must be 0..1");
-      if (!(n.attack >= 0 && n.attack <= 30 && n.release >= 0 && n.release <= 30)) {
-        throw InputError(where + ": attack and release must be 0..30 seconds");
+      // Each test is written so that NaN fails it too.
+      const std::string nyquist = num(rate / 2.0) + " Hz (half the rate " + std::to_string(rate) + " Hz)";
+      if (!(n.freq > 0 && n.freq < rate / 2.0)) {
+        throw InputError(where + ": freq " + num(n.freq) + " Hz is not above 0 and below " + nyquist);
+      }
+      if (!(n.to == 0 || (n.to > 0 && n.to < rate / 2.0))) {
+        throw InputError(where + ": to " + num(n.to) + " Hz is not 0 (no glide) or above 0 and below " + nyquist);
+      }
+      if (!(n.start >= 0 && n.start < kMaxSeconds)) {
+        throw InputError(where + ": start " + num(n.start) + " s is not 0.." + num(kMaxSeconds) + " s");
+      }
+      if (!(n.length > 0 && n.start + n.length <= kMaxSeconds)) {
+        throw InputError(where + ": length " + num(n.length) + " s from start " + num(n.start) +
+                         " s does not end within " + num(kMaxSeconds) + " s (the longest sound)");
+      }
+      if (!(n.volume >= 0 && n.volume <= 1)) throw InputError(where + ": volume " + num(n.volume) + " is not 0..1");
+      if (!(n.attack >= 0 && n.attack <= kMaxSeconds)) {
+        throw InputError(where + ": attack " + num(n.attack) + " s is not 0.." + num(kMaxSeconds) + " s");
+      }
+      if (!(n.release >= 0 && n.release <= kMaxSeconds)) {
+        throw InputError(where + ": release " + num(n.release) + " s is not 0.." + num(kMaxSeconds) + " s");
+      }
+      noteSeconds += n.length;
+      if (noteSeconds > kMaxNoteSeconds) {
+        throw InputError(where + ": the notes so far last " + num(noteSeconds) + " s together, more than " +
+                         num(kMaxNoteSeconds) + " s");
       }
       notes.push_back(n);
     }
     std::vector<uint8_t> wav = render(notes, rate);
-    std::string err = toolio::writeFileAtomic(argv[3], wav.data(), wav.size());
+    std::string err = toolio::writeFileAtomic(out, wav.data(), wav.size());
     if (!err.empty()) throw InputError(err);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "../content/toolio.h"
 #include "app/app.h"
+#include "files.h"
 #include "platform/headless/headless.h"
+#include "png.h"
 #include "render/render.h"
 #include "world/world.h"
 
@@ -74,11 +72,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 std::vector<uint8_t> pngBytes(const Picture& pic) {
-  int len = 0;
-  unsigned char* png = stbi_write_png_to_mem(pic.rgba.data(), pic.size * 4, pic.size, pic.size, 4, &len);
-  std::vector<uint8_t> bytes(png, png + (png ? len : 0));
-  STBIW_FREE(png);
-  return bytes;
+  return toolio::encodePng(pic.rgba.data(), pic.size, pic.size, 4);
 }
 
 // An icon image as a DIB: a 40-byte header whose height counts the colour rows and the mask

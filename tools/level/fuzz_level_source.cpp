@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../../tests/fuzz/level_rules.h"
-#include "../content/toolio.h"
 #include "app/app.h"
+#include "files.h"
 #include "levelsrc.h"
 #include "platform/headless/headless.h"
 #include "world/world.h"

@@ -10,7 +10,9 @@
 
 #include <toml++/toml.h>
 
-#include "../content/toolio.h"
+#include "files.h"
+#include "text.h"
+#include "toml_bounds.h"
 #include "cutscene/cutscene.h"
 
 using toolio::InputError;
@@ -21,9 +23,11 @@ const char kCellChars[17] = ".1234Dd7G9PVWXYZ";
 
 namespace {
 
-constexpr const char* kOpNames[9] = {"End",        "Wait",        "MoveCamera",
-                                     "TurnCamera", "ShowCaption", "HideCaption",
-                                     "PlaySound",  "FadeScreen",  "TriggerPortal"};
+// The colours a source without ceiling / floor gets: the engine's start colours.
+constexpr uint32_t kDefaultCeilingColor = 0x383838;
+constexpr uint32_t kDefaultFloorColor = 0x222222;
+// PlaySound's param0 that stops the sound playing.
+constexpr uint32_t kStopSound = kScriptStopSound;
 
 const char* kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
 
@@ -66,11 +70,13 @@ class Reader {
   }
 
   int64_t integer(const toml::node& n, const std::string& what, int64_t lo, int64_t hi) const {
+    // Only an integer node is asked for its value: toml++ would convert a float such as 1e300
+    // to int64_t, which does not fit.
+    if (!n.is_integer()) fail(&n, what + " must be an integer");
     auto v = n.value<int64_t>();
-    if (!n.is_integer() || !v) fail(&n, what + " must be an integer");
+    if (!v) fail(&n, what + " must be an integer");
     if (*v < lo || *v > hi) {
-      fail(&n, what + " = " + std::to_string(*v) + " does not fit (" + std::to_string(lo) +
-                   ".." + std::to_string(hi) + ")");
+      fail(&n, what + " " + std::to_string(*v) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
     }
     return *v;
   }
@@ -217,82 +223,109 @@ std::string describeBehavior(uint32_t word, uint32_t sprite) {
 
 }  // namespace
 
-const char* opcodeName(uint32_t opcode) { return opcode <= 8 ? kOpNames[opcode] : nullptr; }
+namespace {
+constexpr const char* kTicks = "ticks (60 per second)";
+constexpr int64_t kLastText = kMaxTexts - 1;
+constexpr int64_t kLastWorldUnit = kGridSize * 64 - 1;   // 64 world units per cell
+}  // namespace
 
-uint32_t storedPortalCount(const LevelHeader& h) { return h.version >= 2 ? h.portalCount : 0; }
-uint32_t storedEventCount(const LevelHeader& h) { return h.version == 4 ? h.eventCount : 0; }
-uint32_t storedTextCount(const LevelHeader& h) { return h.version == 4 ? h.textCount : 0; }
+// The names come from the engine's own opcode table (the loader's messages use the same ones);
+// this table adds how the source writes each argument, its unit and its range.
+namespace {
+constexpr const ScriptOpcodeInfo (&kOps)[kScriptOpcodeCount] = kScriptOpcodes;
+}  // namespace
 
-// ---- Bytes ------------------------------------------------------------------------------------
-std::vector<uint8_t> encodeLevel(const LevelData& level) {
-  std::vector<uint8_t> out(sizeof(LevelHeader) + kGridCells);
-  LevelHeader h = level.header;
-  std::memset(h.reserved, 0, sizeof h.reserved);
-  std::memcpy(out.data(), &h, sizeof(LevelHeader));
-  std::memcpy(out.data() + sizeof(LevelHeader), level.grid, kGridCells);
-  auto append = [&out](const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
-  };
-  for (Entity e : level.entities) {
-    e.distSq = 0;
-    append(&e, sizeof e);
-  }
-  for (Portal p : level.portals) {
-    p.reserved = 0;
-    append(&p, sizeof p);
-  }
-  for (const ScriptEvent& e : level.events) append(&e, sizeof e);
-  for (const TextRecord& t : level.texts) append(&t, sizeof t);
-  return out;
-}
+const OpcodeSchema kOpcodeSchemas[9] = {
+    {End, kOps[End].name, 0, {}, false},
+    {Wait, kOps[Wait].name, 1, {{kOps[Wait].params[0], EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks}}, false},
+    {MoveCamera, kOps[MoveCamera].name, 3,
+     {{kOps[MoveCamera].params[0], EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
+      {kOps[MoveCamera].params[1], EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
+      {kOps[MoveCamera].params[2], EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+     true},
+    {TurnCamera, kOps[TurnCamera].name, 2,
+     {{kOps[TurnCamera].params[0], EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, 511},
+      {kOps[TurnCamera].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+     false},
+    {ShowCaption, kOps[ShowCaption].name, 2,
+     {{kOps[ShowCaption].params[0], EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText},
+      {kOps[ShowCaption].params[1], EventSlot::Param1, ArgValue::Number, "ticks (60 per second; 0 = until hidden)", 0,
+       kMaxEventTicks}},
+     false},
+    {HideCaption, kOps[HideCaption].name, 0, {}, false},
+    {PlaySound, kOps[PlaySound].name, 2,
+     {{kOps[PlaySound].params[0], EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText},
+      {kOps[PlaySound].flagName, EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1}},
+     false},
+    {FadeScreen, kOps[FadeScreen].name, 2,
+     {{kOps[FadeScreen].params[0], EventSlot::Param0, ArgValue::Number, "sixteenths of darkness (16 = black)", 0,
+       kScriptFadeSteps},
+      {kOps[FadeScreen].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+     false},
+    {TriggerPortal, kOps[TriggerPortal].name, 1,
+     {{kOps[TriggerPortal].params[0], EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1}},
+     false},
+};
 
-LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file) {
-  LevelData level;
-  if (bytes.size() < sizeof(LevelHeader)) {
-    throw InputError(file + ": " + std::to_string(bytes.size()) +
-                     " bytes is shorter than the 38-byte header");
-  }
-  std::memcpy(&level.header, bytes.data(), sizeof(LevelHeader));
-  const LevelHeader& h = level.header;
-  if (h.version < 1 || h.version > 4) {
-    throw InputError(file + ": header: version " + std::to_string(h.version) +
-                     " is not a known layout (1..4)");
-  }
-  const size_t want = sizeof(LevelHeader) + kGridCells + 24u * h.entityCount +
-                      42u * storedPortalCount(h) + 16u * storedEventCount(h) +
-                      96u * storedTextCount(h);
-  if (bytes.size() != want) {
-    throw InputError(file + ": file size " + std::to_string(bytes.size()) +
-                     " does not match the header's counts, which need " + std::to_string(want));
-  }
-  const uint8_t* p = bytes.data() + sizeof(LevelHeader);
-  std::memcpy(level.grid, p, kGridCells);
-  p += kGridCells;
-  auto take = [&p](auto& vec, uint32_t n) {
-    vec.resize(n);
-    if (n != 0) std::memcpy(vec.data(), p, n * sizeof(vec[0]));
-    p += n * sizeof(vec[0]);
-  };
-  take(level.entities, h.entityCount);
-  take(level.portals, storedPortalCount(h));
-  take(level.events, storedEventCount(h));
-  take(level.texts, storedTextCount(h));
-  return level;
+const OpcodeSchema* opcodeSchema(uint32_t opcode) { return opcode <= 8 ? &kOpcodeSchemas[opcode] : nullptr; }
+const char* opcodeName(uint32_t opcode) { return opcode <= 8 ? kOpcodeSchemas[opcode].name : nullptr; }
+
+std::string opcodeNameList() {
+  std::string list;
+  for (const OpcodeSchema& s : kOpcodeSchemas) list += (list.empty() ? "" : ", ") + std::string(s.name);
+  return list;
 }
 
 // ---- Compile --------------------------------------------------------------------------------
-LevelData compileSource(const std::string& text, const std::string& file) {
-  Reader rd(file);
-  toml::table root;
+namespace {
+
+constexpr size_t kMaxTextBytes = 95;   // a text record's bytes before its NUL
+
+// The ids that events name instead of an index.
+struct SourceIds {
+  std::map<std::string, uint32_t> texts, portals;
+};
+
+toml::table parseSource(const Reader& rd, const std::string& text, const std::string& file) {
   try {
-    root = toml::parse(text, file);
+    return toml::parse(text, file);
   } catch (const toml::parse_error& e) {
     rd.fail(static_cast<int>(e.source().begin.line), std::string(e.description()));
   }
-  rd.onlyKeys(root, "level", {"version", "start", "ceiling", "floor", "autostart", "flags", "grid",
-                              "raw", "entity", "portal", "text", "event"});
-  LevelData level;
+}
+
+// The [[key]] tables of the root, in order (none when the key is absent).
+std::vector<const toml::table*> recordTables(const Reader& rd, const toml::table& root, const char* key) {
+  std::vector<const toml::table*> out;
+  const toml::node* n = root.get(key);
+  if (!n) return out;
+  const toml::array* a = n->as_array();
+  if (!a) rd.fail(n, std::string(key) + " must be written as [[" + key + "]] tables");
+  for (const toml::node& e : *a) {
+    if (!e.as_table()) rd.fail(&e, std::string(key) + " must be written as [[" + key + "]] tables");
+    out.push_back(e.as_table());
+  }
+  return out;
+}
+
+// The id = "..." labels of texts or portals, each naming its record's index.
+std::map<std::string, uint32_t> collectIds(const Reader& rd, const std::vector<const toml::table*>& ts,
+                                           const char* what) {
+  std::map<std::string, uint32_t> ids;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (const toml::node* id = ts[i]->get("id")) {
+      const std::string& s = rd.string(*id, std::string(what) + " id");
+      if (s == "stop") rd.fail(id, "the id \"stop\" is reserved (PlaySound sound = \"stop\")");
+      if (!ids.emplace(s, static_cast<uint32_t>(i)).second) {
+        rd.fail(id, std::string(what) + " id \"" + s + "\" is used twice");
+      }
+    }
+  }
+  return ids;
+}
+
+// version, start, colours and flags; the magic, size and counts take their usual values.
+void readHeader(const Reader& rd, const toml::table& root, LevelData& level) {
   LevelHeader& h = level.header;
   std::memcpy(h.magic, "TVLN", 4);
   h.width = h.height = 32;
@@ -313,15 +346,19 @@ LevelData compileSource(const std::string& text, const std::string& file) {
   } else {
     rd.fail(1, "the level needs a start = { x = .., y = .., angle = .. }");
   }
-  h.ceilingColor = rd.optWord(root, "ceiling", "level").value_or(0x383838);
-  h.floorColor = rd.optWord(root, "floor", "level").value_or(0x222222);
+  if (const toml::node* c = root.get("ceiling")) level.ceilingLine = Reader::lineOf(*c);
+  if (const toml::node* f = root.get("floor")) level.floorLine = Reader::lineOf(*f);
+  h.ceilingColor = rd.optWord(root, "ceiling", "level").value_or(kDefaultCeilingColor);
+  h.floorColor = rd.optWord(root, "floor", "level").value_or(kDefaultFloorColor);
   if (root.get("autostart") && root.get("flags")) {
     rd.fail(root.get("flags"), "give either autostart or flags, not both");
   }
   if (const toml::node* a = root.get("autostart")) h.flags = rd.boolean(*a, "autostart") ? 1 : 0;
   if (auto f = rd.optInt(root, "flags", "level", 0, 65535)) h.flags = static_cast<uint16_t>(*f);
+}
 
-  // Grid: 32 rows of 32 characters.
+// 32 rows of 32 cell characters.
+void readGrid(const Reader& rd, const toml::table& root, LevelData& level) {
   const toml::node* g = root.get("grid");
   if (!g) rd.fail(1, "the level needs a grid of 32 rows");
   const toml::array* rows = g->as_array();
@@ -347,56 +384,28 @@ LevelData compileSource(const std::string& text, const std::string& file) {
       level.grid[x + y * 32] = static_cast<uint8_t>(at - kCellChars);
     }
   }
+}
 
-  auto tables = [&](const char* key) -> std::vector<const toml::table*> {
-    std::vector<const toml::table*> out;
-    const toml::node* n = root.get(key);
-    if (!n) return out;
-    const toml::array* a = n->as_array();
-    if (!a) rd.fail(n, std::string(key) + " must be written as [[" + key + "]] tables");
-    for (const toml::node& e : *a) {
-      if (!e.as_table()) rd.fail(&e, std::string(key) + " must be written as [[" + key + "]] tables");
-      out.push_back(e.as_table());
-    }
-    return out;
-  };
-
-  // Labels: texts and portals may carry an id that events name instead of an index.
-  std::map<std::string, uint32_t> textIds, portalIds;
-  auto collectIds = [&](const std::vector<const toml::table*>& ts, std::map<std::string, uint32_t>& ids,
-                        const char* what) {
-    for (size_t i = 0; i < ts.size(); ++i) {
-      if (const toml::node* id = ts[i]->get("id")) {
-        const std::string& s = rd.string(*id, std::string(what) + " id");
-        if (s == "stop") rd.fail(id, "the id \"stop\" is reserved (PlaySound sound = \"stop\")");
-        if (!ids.emplace(s, static_cast<uint32_t>(i)).second) {
-          rd.fail(id, std::string(what) + " id \"" + s + "\" is used twice");
-        }
-      }
-    }
-  };
-
-  // Texts.
-  auto textTables = tables("text");
-  collectIds(textTables, textIds, "text");
-  for (size_t i = 0; i < textTables.size(); ++i) {
-    const toml::table& t = *textTables[i];
+void readTexts(const Reader& rd, const std::vector<const toml::table*>& tables, LevelData& level) {
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const toml::table& t = *tables[i];
     std::string where = "text " + std::to_string(i);
     rd.onlyKeys(t, where, {"id", "text", "bytes"});
     TextRecord rec{};
     const toml::node* s = t.get("text");
     const toml::node* b = t.get("bytes");
     if ((s != nullptr) == (b != nullptr)) rd.fail(&t, where + ": give exactly one of text and bytes");
-    putText(rec.text, s ? rd.cp1251(*s, where + ": text", 96) : rd.bytes(*b, where + ": bytes", 96));
+    // A text ends with its NUL inside the 96-byte record, so it holds 95 bytes; `bytes` may fill
+    // all 96 (a test file the loader refuses).
+    putText(rec.text, s ? rd.cp1251(*s, where + ": text", kMaxTextBytes) : rd.bytes(*b, where + ": bytes", 96));
     level.texts.push_back(rec);
     level.textLines.push_back(Reader::lineOf(t));
   }
+}
 
-  // Portals.
-  auto portalTables = tables("portal");
-  collectIds(portalTables, portalIds, "portal");
-  for (size_t i = 0; i < portalTables.size(); ++i) {
-    const toml::table& t = *portalTables[i];
+void readPortals(const Reader& rd, const std::vector<const toml::table*>& tables, LevelData& level) {
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const toml::table& t = *tables[i];
     std::string where = "portal " + std::to_string(i);
     rd.onlyKeys(t, where, {"id", "cell", "level", "levelBytes", "dest", "angle", "fade"});
     Portal p{};
@@ -422,39 +431,86 @@ LevelData compileSource(const std::string& text, const std::string& file) {
     level.portals.push_back(p);
     level.portalLines.push_back(Reader::lineOf(t));
   }
+}
 
-  // Entities.
-  auto entityTables = tables("entity");
-  for (size_t i = 0; i < entityTables.size(); ++i) {
-    const toml::table& t = *entityTables[i];
+// x and y of an entity: cell = [x, y], world units, or the stored values; version 1 stores
+// 16.16 fixed point.
+void readEntityPosition(const Reader& rd, const toml::table& t, const std::string& where, bool fixed, Entity& e) {
+  const int64_t worldLo = fixed ? -32768 : INT32_MIN, worldHi = fixed ? 32767 : INT32_MAX;
+  int given = (t.get("cell") ? 1 : 0);
+  int32_t* coords[2] = {&e.x, &e.y};
+  const char* keys[2] = {"x", "y"};
+  const char* rawKeys[2] = {"rawX", "rawY"};
+  if (const toml::node* c = t.get("cell")) {
+    auto [cx, cy] = rd.pair(*c, where + ": cell", 0, kGridSize - 1);
+    int64_t v[2] = {cx * 64 + 32, cy * 64 + 32};
+    for (int k = 0; k < 2; ++k) *coords[k] = static_cast<int32_t>(fixed ? v[k] * 65536 : v[k]);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const toml::node* w = t.get(keys[k]);
+    const toml::node* r = t.get(rawKeys[k]);
+    if ((w ? 1 : 0) + (r ? 1 : 0) + given != 1) {
+      rd.fail(&t, where + ": give the position once: cell = [x, y], or " + keys[k] + " (world units) or " +
+                      rawKeys[k] + " (the stored value)");
+    }
+    if (w) {
+      int64_t v = rd.integer(*w, where + ": " + keys[k], worldLo, worldHi);
+      *coords[k] = static_cast<int32_t>(fixed ? v * 65536 : v);
+    }
+    if (r) *coords[k] = static_cast<int32_t>(rd.integer(*r, where + ": " + rawKeys[k], INT32_MIN, UINT32_MAX));
+  }
+}
+
+// The behaviour word: given whole, or as kind / hitPoints / speed / range bytes.
+void readEntityBehavior(const Reader& rd, const toml::table& t, const std::string& where, Entity& e) {
+  const bool named = t.get("kind") || t.get("hitPoints") || t.get("speed") || t.get("range");
+  if (const toml::node* b = t.get("behavior")) {
+    if (named) rd.fail(b, where + ": give behavior as one word or as kind/hitPoints/speed/range, not both");
+    e.behavior = static_cast<uint32_t>(rd.integer(*b, where + ": behavior", 0, UINT32_MAX));
+    return;
+  }
+  if (!named) return;
+  uint32_t kind = 0;
+  if (const toml::node* k = t.get("kind")) {
+    if (k->is_string()) {
+      const std::string& name = k->as_string()->get();
+      bool found = false;
+      for (uint32_t n = 0; n < 5; ++n) {
+        if (name == kKindNames[n]) { kind = n; found = true; }
+      }
+      if (!found) rd.fail(k, where + ": kind \"" + name + "\" is not one of none, enemy, health, ammo, key");
+    } else {
+      kind = static_cast<uint32_t>(rd.integer(*k, where + ": kind", 0, 255));
+    }
+  }
+  // A byte of 0 in the word means "the default": a source leaves the key out for that, so 0 is
+  // refused rather than silently turned into 100 hit points.
+  auto byte = [&](const char* key, const char* byDefault) -> uint32_t {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return 0;
+    if (n->is_integer() && *n->value<int64_t>() == 0) {
+      rd.fail(n, where + ": " + key + " 0 is outside 1..255 (leave it out for the default, " + byDefault + ")");
+    }
+    return static_cast<uint32_t>(rd.integer(*n, where + ": " + key, 1, 255));
+  };
+  uint32_t hp = byte("hitPoints", "100");
+  uint32_t speed = byte("speed", "2 units per tick");
+  uint32_t range = byte("range", "6 cells");
+  e.behavior = kind | (hp << 8) | (speed << 16) | (range << 24);
+  if (e.behavior == 0 && e.sprite >= 13 && e.sprite <= 15) {
+    rd.fail(t.get("kind"), where + ": kind \"none\" with no other byte is the word 0, which lets sprite " +
+                               std::to_string(e.sprite) + " decide the kind; give hitPoints too, or another sprite");
+  }
+}
+
+void readEntities(const Reader& rd, const std::vector<const toml::table*>& tables, LevelData& level) {
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const toml::table& t = *tables[i];
     std::string where = "entity " + std::to_string(i);
     rd.onlyKeys(t, where, {"x", "y", "rawX", "rawY", "cell", "sprite", "scale", "behavior", "kind",
                            "hitPoints", "speed", "range"});
     Entity e{};
-    const bool fixed = h.version == 1;   // version 1 stores 16.16
-    const int64_t worldLo = fixed ? -32768 : INT32_MIN, worldHi = fixed ? 32767 : INT32_MAX;
-    int given = (t.get("cell") ? 1 : 0);
-    int32_t* coords[2] = {&e.x, &e.y};
-    const char* keys[2] = {"x", "y"};
-    const char* rawKeys[2] = {"rawX", "rawY"};
-    if (const toml::node* c = t.get("cell")) {
-      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
-      int64_t v[2] = {cx * 64 + 32, cy * 64 + 32};
-      for (int k = 0; k < 2; ++k) *coords[k] = static_cast<int32_t>(fixed ? v[k] * 65536 : v[k]);
-    }
-    for (int k = 0; k < 2; ++k) {
-      const toml::node* w = t.get(keys[k]);
-      const toml::node* r = t.get(rawKeys[k]);
-      if ((w ? 1 : 0) + (r ? 1 : 0) + given != 1) {
-        rd.fail(&t, where + ": give the position once: cell = [x, y], or " + keys[k] + " (world units) or " +
-                        rawKeys[k] + " (the stored value)");
-      }
-      if (w) {
-        int64_t v = rd.integer(*w, where + ": " + keys[k], worldLo, worldHi);
-        *coords[k] = static_cast<int32_t>(fixed ? v * 65536 : v);
-      }
-      if (r) *coords[k] = static_cast<int32_t>(rd.integer(*r, where + ": " + rawKeys[k], INT32_MIN, UINT32_MAX));
-    }
+    readEntityPosition(rd, t, where, level.header.version == 1, e);
     const toml::node* sp = t.get("sprite");
     if (!sp) rd.fail(&t, where + ": needs a sprite (texture slot 1..15, 0 = inactive)");
     if (sp->is_string()) {
@@ -473,168 +529,202 @@ LevelData compileSource(const std::string& text, const std::string& file) {
       else if (sc->is_floating_point()) v = *sc->value<double>();
       else rd.fail(sc, where + ": scale must be a number (1.0 = natural size)");
       double raw = std::round(v * 65536.0);
-      if (!(raw >= INT32_MIN && raw <= INT32_MAX)) rd.fail(sc, where + ": scale does not fit 16.16");
+      if (!(raw >= INT32_MIN && raw <= INT32_MAX)) {   // the stored 16.16 cannot hold it (or NaN)
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", v);
+        rd.fail(sc, where + ": scale " + shown + (v < 0 ? " is less than 0.0" : v > 0 ? " is more than 16.0" : " is not 0.0..16.0"));
+      }
       e.scale = static_cast<int32_t>(raw);
     }
-    const bool named = t.get("kind") || t.get("hitPoints") || t.get("speed") || t.get("range");
-    if (const toml::node* b = t.get("behavior")) {
-      if (named) rd.fail(b, where + ": give behavior as one word or as kind/hitPoints/speed/range, not both");
-      e.behavior = static_cast<uint32_t>(rd.integer(*b, where + ": behavior", 0, UINT32_MAX));
-    } else if (named) {
-      uint32_t kind = 0;
-      if (const toml::node* k = t.get("kind")) {
-        if (k->is_string()) {
-          const std::string& name = k->as_string()->get();
-          bool found = false;
-          for (uint32_t n = 0; n < 5; ++n) {
-            if (name == kKindNames[n]) { kind = n; found = true; }
-          }
-          if (!found) rd.fail(k, where + ": kind \"" + name + "\" is not one of none, enemy, health, ammo, key");
-        } else {
-          kind = static_cast<uint32_t>(rd.integer(*k, where + ": kind", 0, 255));
-        }
-      }
-      uint32_t hp = static_cast<uint32_t>(rd.optInt(t, "hitPoints", where, 0, 255).value_or(0));
-      uint32_t speed = static_cast<uint32_t>(rd.optInt(t, "speed", where, 0, 255).value_or(0));
-      uint32_t range = static_cast<uint32_t>(rd.optInt(t, "range", where, 0, 255).value_or(0));
-      e.behavior = kind | (hp << 8) | (speed << 16) | (range << 24);
-      if (e.behavior == 0 && e.sprite >= 13 && e.sprite <= 15) {
-        rd.fail(t.get("kind"), where + ": kind \"none\" with no other byte is the word 0, which lets sprite " +
-                                   std::to_string(e.sprite) + " decide the kind; give hitPoints too, or another sprite");
-      }
-    }
+    readEntityBehavior(rd, t, where, e);
     level.entities.push_back(e);
     level.entityLines.push_back(Reader::lineOf(t));
   }
+}
 
-  // Events.
-  auto eventTables = tables("event");
-  for (size_t i = 0; i < eventTables.size(); ++i) {
-    const toml::table& t = *eventTables[i];
+const char* const kRawSlotKeys[4] = {"param0", "param1", "param2", "flag"};
+
+// The opcode of an event: a name of the table or a number 0..255.
+uint8_t readOpcode(const Reader& rd, const toml::table& t, const std::string& where) {
+  const toml::node* op = t.get("op");
+  if (!op) rd.fail(&t, where + ": needs an op (" + opcodeNameList() + ")");
+  if (!op->is_string()) return static_cast<uint8_t>(rd.integer(*op, where + ": op", 0, 255));
+  const std::string& name = op->as_string()->get();
+  for (const OpcodeSchema& s : kOpcodeSchemas) {
+    if (name == s.name) return s.opcode;
+  }
+  rd.fail(op, where + ": op \"" + name + "\" is not an opcode name (" + opcodeNameList() + ")");
+}
+
+// Every key of the event must be tick, op, one of its opcode's arguments or a raw slot.
+void checkEventKeys(const Reader& rd, const toml::table& t, const std::string& where, uint8_t opcode) {
+  const OpcodeSchema* schema = opcodeSchema(opcode);
+  std::set<std::string> allowed = {"tick", "op", "param0", "param1", "param2", "flag"};
+  std::string list;
+  if (schema) {
+    for (int a = 0; a < schema->argCount; ++a) {
+      allowed.insert(schema->args[a].key);
+      list += std::string(", ") + schema->args[a].key;
+    }
+    if (schema->takesCell) {
+      allowed.insert("cell");
+      list += ", cell";
+    }
+  }
+  for (auto&& [k, v] : t) {
+    if (!allowed.count(std::string(k.str()))) {
+      rd.fail(&v, where + ": unknown key '" + std::string(k.str()) + "' for " +
+                      (schema ? std::string(schema->name) : "op " + std::to_string(opcode)) +
+                      " (known: tick, op" + list + ", param0, param1, param2, flag)");
+    }
+  }
+}
+
+void readEvents(const Reader& rd, const std::vector<const toml::table*>& tables, const SourceIds& ids,
+                LevelData& level) {
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const toml::table& t = *tables[i];
     std::string where = "event " + std::to_string(i);
     ScriptEvent ev{};
     const toml::node* tk = t.get("tick");
     if (!tk) rd.fail(&t, where + ": needs a tick");
     ev.tick = static_cast<uint16_t>(rd.integer(*tk, where + ": tick", 0, 65535));
-    const toml::node* op = t.get("op");
-    if (!op) rd.fail(&t, where + ": needs an op (End, Wait, MoveCamera, TurnCamera, ShowCaption, HideCaption, PlaySound, FadeScreen, TriggerPortal)");
-    if (op->is_string()) {
-      const std::string& name = op->as_string()->get();
-      int found = -1;
-      for (int n = 0; n < 9; ++n) {
-        if (name == kOpNames[n]) found = n;
-      }
-      if (found < 0) rd.fail(op, where + ": op \"" + name + "\" is not an opcode name (End, Wait, MoveCamera, TurnCamera, ShowCaption, HideCaption, PlaySound, FadeScreen, TriggerPortal)");
-      ev.opcode = static_cast<uint8_t>(found);
-    } else {
-      ev.opcode = static_cast<uint8_t>(rd.integer(*op, where + ": op", 0, 255));
-    }
-    // The named arguments of each opcode: key -> parameter (3 = the flag byte).
-    struct Arg { const char* key; int param; };
-    std::vector<Arg> args;
-    switch (ev.opcode) {
-      case Wait: args = {{"ticks", 0}}; break;
-      case MoveCamera: args = {{"x", 0}, {"y", 1}, {"ticks", 2}}; break;
-      case TurnCamera: args = {{"angle", 0}, {"ticks", 1}}; break;
-      case ShowCaption: args = {{"text", 0}, {"ticks", 1}}; break;
-      case PlaySound: args = {{"sound", 0}, {"loop", 3}}; break;
-      case FadeScreen: args = {{"level", 0}, {"ticks", 1}}; break;
-      case TriggerPortal: args = {{"portal", 0}}; break;
-      default: break;
-    }
-    std::set<std::string> allowed = {"tick", "op", "param0", "param1", "param2", "flag"};
-    for (const Arg& a : args) allowed.insert(a.key);
-    if (ev.opcode == MoveCamera) allowed.insert("cell");
-    for (auto&& [k, v] : t) {
-      if (!allowed.count(std::string(k.str()))) {
-        std::string list;
-        for (const Arg& a : args) list += std::string(", ") + a.key;
-        rd.fail(&v, where + ": unknown key '" + std::string(k.str()) + "' for " +
-                        (opcodeName(ev.opcode) ? opcodeName(ev.opcode) : "op " + std::to_string(ev.opcode)) +
-                        " (known: tick, op" + list + (ev.opcode == MoveCamera ? ", cell" : "") +
-                        ", param0, param1, param2, flag)");
-      }
-    }
-    uint32_t* params[4] = {&ev.param0, &ev.param1, &ev.param2, nullptr};
+    ev.opcode = readOpcode(rd, t, where);
+    checkEventKeys(rd, t, where, ev.opcode);
+
+    uint32_t* params[3] = {&ev.param0, &ev.param1, &ev.param2};
     bool set[4] = {};
-    auto put = [&](int param, uint32_t value, const toml::node* at, const char* key) {
-      if (set[param]) rd.fail(at, where + ": " + key + " gives an argument that is already given");
-      set[param] = true;
-      if (param == 3) ev.flag = static_cast<uint8_t>(value);
-      else *params[param] = value;
+    auto put = [&](EventSlot slot, uint32_t value, const toml::node* at, const char* key) {
+      const int s = static_cast<int>(slot);
+      if (set[s]) rd.fail(at, where + ": " + key + " gives an argument that is already given");
+      set[s] = true;
+      if (slot == EventSlot::Flag) ev.flag = static_cast<uint8_t>(value);
+      else *params[s] = value;
     };
-    auto reference = [&](const toml::node& n, const char* key, const std::map<std::string, uint32_t>& ids) -> uint32_t {
+    auto reference = [&](const toml::node& n, const EventArg& a, const std::map<std::string, uint32_t>& names) {
       if (n.is_string()) {
         const std::string& s = n.as_string()->get();
-        if (ev.opcode == PlaySound && s == "stop") return 0xFFFFFFFFu;
-        auto it = ids.find(s);
-        if (it == ids.end()) rd.fail(&n, where + ": " + key + " \"" + s + "\" names no record with that id");
+        if (a.value == ArgValue::SoundRef && s == "stop") return kStopSound;
+        auto it = names.find(s);
+        if (it == names.end()) rd.fail(&n, where + ": " + a.key + " \"" + s + "\" names no record with that id");
         return it->second;
       }
-      return static_cast<uint32_t>(rd.integer(n, where + ": " + key, INT32_MIN, UINT32_MAX));
+      return static_cast<uint32_t>(rd.integer(n, where + ": " + a.key, INT32_MIN, UINT32_MAX));
     };
-    for (const Arg& a : args) {
+    const OpcodeSchema* schema = opcodeSchema(ev.opcode);
+    for (int k = 0; schema && k < schema->argCount; ++k) {
+      const EventArg& a = schema->args[k];
       const toml::node* n = t.get(a.key);
       if (!n) continue;
-      uint32_t v;
-      if (std::strcmp(a.key, "text") == 0 || std::strcmp(a.key, "sound") == 0) v = reference(*n, a.key, textIds);
-      else if (std::strcmp(a.key, "portal") == 0) v = reference(*n, a.key, portalIds);
-      else if (std::strcmp(a.key, "loop") == 0) v = rd.boolean(*n, where + ": loop") ? 1 : 0;
-      else v = static_cast<uint32_t>(rd.integer(*n, where + ": " + a.key, INT32_MIN, UINT32_MAX));
-      put(a.param, v, n, a.key);
+      uint32_t v = 0;
+      switch (a.value) {
+        case ArgValue::TextRef:
+        case ArgValue::SoundRef: v = reference(*n, a, ids.texts); break;
+        case ArgValue::PortalRef: v = reference(*n, a, ids.portals); break;
+        case ArgValue::Boolean: v = rd.boolean(*n, where + ": " + a.key) ? 1 : 0; break;
+        case ArgValue::Number:
+          v = static_cast<uint32_t>(rd.integer(*n, where + ": " + a.key, INT32_MIN, UINT32_MAX));
+          break;
+      }
+      put(a.slot, v, n, a.key);
     }
-    if (const toml::node* c = t.get("cell")) {
-      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, 511);
-      put(0, static_cast<uint32_t>(cx * 64 + 32), c, "cell");
-      put(1, static_cast<uint32_t>(cy * 64 + 32), c, "cell");
+    if (const toml::node* c = schema && schema->takesCell ? t.get("cell") : nullptr) {
+      auto [cx, cy] = rd.pair(*c, where + ": cell", 0, kGridSize - 1);
+      put(schema->args[0].slot, static_cast<uint32_t>(cx * 64 + 32), c, "cell");
+      put(schema->args[1].slot, static_cast<uint32_t>(cy * 64 + 32), c, "cell");
     }
-    const char* rawKeys[4] = {"param0", "param1", "param2", "flag"};
     for (int k = 0; k < 4; ++k) {
-      const toml::node* n = t.get(rawKeys[k]);
+      const toml::node* n = t.get(kRawSlotKeys[k]);
       if (!n) continue;
       uint32_t v = k == 3 ? static_cast<uint32_t>(rd.integer(*n, where + ": flag", 0, 255))
-                          : static_cast<uint32_t>(rd.integer(*n, where + ": " + rawKeys[k], INT32_MIN, UINT32_MAX));
-      put(k, v, n, rawKeys[k]);
+                          : static_cast<uint32_t>(rd.integer(*n, where + ": " + kRawSlotKeys[k], INT32_MIN, UINT32_MAX));
+      put(static_cast<EventSlot>(k), v, n, kRawSlotKeys[k]);
     }
     level.events.push_back(ev);
     level.eventLines.push_back(Reader::lineOf(t));
   }
+}
 
-  if (h.version == 1 && !level.portals.empty()) {
+// Records the level's version cannot store.
+void checkVersionHoldsRecords(const Reader& rd, const LevelData& level) {
+  const uint16_t version = level.header.version;
+  if (version == 1 && !level.portals.empty()) {
     rd.fail(level.portalLines[0], "version 1 files hold no portal records (use version 2 or later)");
   }
-  if (h.version < 4 && !level.events.empty()) {
+  if (version < 4 && !level.events.empty()) {
     rd.fail(level.eventLines[0], "script events need version 4");
   }
-  if (h.version < 4 && !level.texts.empty()) {
+  if (version < 4 && !level.texts.empty()) {
     rd.fail(level.textLines[0], "text records need version 4");
   }
-  h.entityCount = static_cast<uint16_t>(level.entities.size());
-  h.portalCount = static_cast<uint16_t>(level.portals.size());
-  h.eventCount = static_cast<uint16_t>(level.events.size());
-  h.textCount = static_cast<uint16_t>(level.texts.size());
-  if (level.entities.size() > 65535 || level.portals.size() > 65535) rd.fail(1, "too many records");
+}
 
-  // Header fields as stored, for the fields a version ignores and for test files.
-  if (const toml::node* r = root.get("raw")) {
-    const toml::table* t = r->as_table();
-    if (!t) rd.fail(r, "raw must be a table");
-    rd.onlyKeys(*t, "raw", {"magic", "width", "height", "entityCount", "portalCount", "eventCount", "textCount"});
-    if (const toml::node* m = t->get("magic")) {
-      const std::string& s = rd.string(*m, "raw: magic");
-      if (s.size() != 4) rd.fail(m, "raw: magic must be 4 characters");
-      std::memcpy(h.magic, s.data(), 4);
+// The counts are 16-bit fields: a number of records they cannot hold is refused with the real
+// number, never stored wrapped (a wrapped count can even look valid).
+void setCounts(const Reader& rd, LevelData& level) {
+  LevelHeader& h = level.header;
+  struct Count { const char* table; size_t records; size_t capacity; const std::vector<int>& lines; uint16_t& stored; };
+  Count counts[] = {{"entity", level.entities.size(), kMaxEntities, level.entityLines, h.entityCount},
+                    {"portal", level.portals.size(), kMaxPortals, level.portalLines, h.portalCount},
+                    {"event", level.events.size(), kMaxEvents, level.eventLines, h.eventCount},
+                    {"text", level.texts.size(), kMaxTexts, level.textLines, h.textCount}};
+  for (Count& c : counts) {
+    // Named at the first record past the capacity, in the words the loader's count rule takes
+    // for a source.
+    if (c.records > UINT16_MAX) {
+      rd.fail(c.lines[c.capacity], std::to_string(c.records) + " [[" + c.table + "]] records; a level holds at most " +
+                                       std::to_string(c.capacity));
     }
-    auto field = [&](const char* key, uint16_t& dst) {
-      if (auto v = rd.optInt(*t, key, "raw", 0, 65535)) dst = static_cast<uint16_t>(*v);
-    };
-    field("width", h.width);
-    field("height", h.height);
-    field("entityCount", h.entityCount);
-    field("portalCount", h.portalCount);
-    field("eventCount", h.eventCount);
-    field("textCount", h.textCount);
+    c.stored = static_cast<uint16_t>(c.records);
   }
+}
+
+// raw = { ... }: header fields as stored, for the fields a version ignores and for test files.
+void readRawHeader(const Reader& rd, const toml::table& root, LevelHeader& h) {
+  const toml::node* r = root.get("raw");
+  if (!r) return;
+  const toml::table* t = r->as_table();
+  if (!t) rd.fail(r, "raw must be a table");
+  rd.onlyKeys(*t, "raw", {"magic", "width", "height", "entityCount", "portalCount", "eventCount", "textCount"});
+  if (const toml::node* m = t->get("magic")) {
+    const std::string& s = rd.string(*m, "raw: magic");
+    if (s.size() != 4) rd.fail(m, "raw: magic must be 4 characters");
+    std::memcpy(h.magic, s.data(), 4);
+  }
+  auto field = [&](const char* key, uint16_t& dst) {
+    if (auto v = rd.optInt(*t, key, "raw", 0, 65535)) dst = static_cast<uint16_t>(*v);
+  };
+  field("width", h.width);
+  field("height", h.height);
+  field("entityCount", h.entityCount);
+  field("portalCount", h.portalCount);
+  field("eventCount", h.eventCount);
+  field("textCount", h.textCount);
+}
+
+}  // namespace
+
+LevelData compileSource(const std::string& text, const std::string& file) {
+  Reader rd(file);
+  if (std::string bound = tomlbounds::check(text, file); !bound.empty()) throw InputError(bound);
+  const toml::table root = parseSource(rd, text, file);
+  rd.onlyKeys(root, "level", {"version", "start", "ceiling", "floor", "autostart", "flags", "grid",
+                              "raw", "entity", "portal", "text", "event"});
+  LevelData level;
+  readHeader(rd, root, level);
+  readGrid(rd, root, level);
+  SourceIds ids;
+  const auto texts = recordTables(rd, root, "text");
+  ids.texts = collectIds(rd, texts, "text");
+  readTexts(rd, texts, level);
+  const auto portals = recordTables(rd, root, "portal");
+  ids.portals = collectIds(rd, portals, "portal");
+  readPortals(rd, portals, level);
+  readEntities(rd, recordTables(rd, root, "entity"), level);
+  readEvents(rd, recordTables(rd, root, "event"), ids, level);
+  checkVersionHoldsRecords(rd, level);
+  setCounts(rd, level);
+  readRawHeader(rd, root, level.header);
   return level;
 }
 
@@ -726,28 +816,21 @@ std::string decompileLevel(const LevelData& level, const std::string& file) {
     else o << "op = " << int(ev.opcode) << "\n";
     const uint32_t params[3] = {ev.param0, ev.param1, ev.param2};
     bool named[4] = {};
-    auto arg = [&](const char* key, int param) {
-      named[param] = true;
-      if (param == 3) {
-        o << key << " = " << (ev.flag ? "true" : "false") << "\n";
-      } else if (ev.opcode == PlaySound && param == 0 && params[0] == 0xFFFFFFFFu) {
-        o << key << " = \"stop\"\n";
+    // The named arguments; a flag byte a Boolean cannot write, and every slot the opcode does
+    // not name, are written raw below.
+    const OpcodeSchema* schema = opcodeSchema(ev.opcode);
+    for (int k = 0; schema && k < schema->argCount; ++k) {
+      const EventArg& a = schema->args[k];
+      const int slot = static_cast<int>(a.slot);
+      if (a.slot == EventSlot::Flag) {
+        if (ev.flag > 1) continue;
+        o << a.key << " = " << (ev.flag ? "true" : "false") << "\n";
+      } else if (a.value == ArgValue::SoundRef && params[slot] == kStopSound) {
+        o << a.key << " = \"stop\"\n";
       } else {
-        o << key << " = " << params[param] << "\n";
+        o << a.key << " = " << params[slot] << "\n";
       }
-    };
-    switch (ev.opcode) {
-      case Wait: arg("ticks", 0); break;
-      case MoveCamera: arg("x", 0); arg("y", 1); arg("ticks", 2); break;
-      case TurnCamera: arg("angle", 0); arg("ticks", 1); break;
-      case ShowCaption: arg("text", 0); arg("ticks", 1); break;
-      case PlaySound:
-        arg("sound", 0);
-        if (ev.flag <= 1) arg("loop", 3);
-        break;
-      case FadeScreen: arg("level", 0); arg("ticks", 1); break;
-      case TriggerPortal: arg("portal", 0); break;
-      default: break;
+      named[slot] = true;
     }
     for (int k = 0; k < 3; ++k) {
       if (!named[k] && params[k] != 0) o << "param" << k << " = " << params[k] << "\n";
@@ -819,7 +902,7 @@ std::string describeLevel(const LevelData& level) {
         break;
       case HideCaption: o << "HideCaption"; break;
       case PlaySound:
-        if (ev.param0 == 0xFFFFFFFFu) o << "PlaySound stop";
+        if (ev.param0 == kStopSound) o << "PlaySound stop";
         else o << "PlaySound text " << ev.param0 << (ev.flag == 1 ? " looped" : " once");
         break;
       case FadeScreen: o << "FadeScreen to " << ev.param0 << "/16 over " << ev.param1 << " ticks"; break;

@@ -2,34 +2,11 @@
 // and encoded to the file's bytes, compiled from and decompiled to TOML source text.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "world/world.h"
-
-struct LevelData {
-  LevelHeader header{};          // as stored, counts included
-  uint8_t grid[kGridCells] = {};
-  std::vector<Entity> entities;  // the records the file holds, whatever the header's counts say
-  std::vector<Portal> portals;
-  std::vector<ScriptEvent> events;
-  std::vector<TextRecord> texts;
-  // Source line of each record (compiled levels only; 0 = unknown).
-  std::vector<int> entityLines, portalLines, eventLines, textLines;
-  int headerLine = 0;            // the line of `version` (or 1)
-  int startLine = 0;             // the line of `start`
-  int gridLines[kGridSize] = {}; // the line of each grid row
-};
-
-// Records each version stores (a count the version ignores counts as 0).
-uint32_t storedPortalCount(const LevelHeader& h);
-uint32_t storedEventCount(const LevelHeader& h);
-uint32_t storedTextCount(const LevelHeader& h);
-
-std::vector<uint8_t> encodeLevel(const LevelData& level);
-// Structural decoding only (a version the layout knows, a size that matches the counts); the
-// engine's loader decides whether the level is valid. Throws toolio::InputError.
-LevelData decodeLevel(const std::vector<uint8_t>& bytes, const std::string& file);
+#include "level_file.h"
 // Throws toolio::InputError whose message is "FILE:LINE: what".
 LevelData compileSource(const std::string& text, const std::string& file);
 // Throws toolio::InputError when the level holds something the source cannot write.
@@ -39,4 +16,45 @@ std::string describeLevel(const LevelData& level);
 
 // The grid character of each cell value 0..15.
 extern const char kCellChars[17];
-const char* opcodeName(uint32_t opcode);   // nullptr above 8
+
+// ---- Script events in the source ------------------------------------------------------------
+// Each opcode's named arguments: the source key, the slot of the 16-byte event that stores it,
+// how the source writes its value, its unit and the values the engine's script rules accept.
+// The compiler, the decompiler and the messages all read this one table; an event may also
+// give any slot raw as param0, param1, param2 or flag.
+
+enum class EventSlot : uint8_t { Param0 = 0, Param1 = 1, Param2 = 2, Flag = 3 };
+
+enum class ArgValue : uint8_t {
+  Number,      // an integer -2^31 .. 2^32 - 1, stored as its low 32 bits
+  Boolean,     // true / false, stored as 1 / 0
+  TextRef,     // a text record: its index, or the id = "..." it carries
+  SoundRef,    // a text record holding a .wav name (index or id), or "stop" (stored as 0xFFFFFFFF)
+  PortalRef,   // a portal record: its index, or the id = "..." it carries
+};
+
+struct EventArg {
+  const char* key;      // the source key ("ticks", "x", ...)
+  EventSlot slot;
+  ArgValue value;
+  const char* unit;     // what one step of the value is, for messages
+  int64_t lo, hi;       // accepted by the engine; for a reference, hi is the last index the
+                        // record table can hold (the level's own record count bounds it first)
+};
+
+struct OpcodeSchema {
+  uint8_t opcode;       // the stored opcode byte, 0..8
+  const char* name;     // the source's op = "..." name
+  uint8_t argCount;     // args[0 .. argCount-1] are used
+  EventArg args[3];
+  bool takesCell;       // cell = [x, y] gives the first two arguments at that cell's centre
+};
+
+// Ticks a Wait, camera move or turn, caption or fade may last (the loader's limit).
+constexpr int64_t kMaxEventTicks = 3600;
+// The opcodes 0..8 in order.
+extern const OpcodeSchema kOpcodeSchemas[9];
+const OpcodeSchema* opcodeSchema(uint32_t opcode);   // nullptr above 8
+const char* opcodeName(uint32_t opcode);             // nullptr above 8
+// "End, Wait, ..., TriggerPortal", for messages.
+std::string opcodeNameList();

@@ -1,25 +1,25 @@
 // torva-level: the level designer's tool. Compiles, decompiles, lists, validates (with the
 // engine's own loader), renders (with the engine's own renderer) and checks portals.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <regex>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
+#include "app/app.h"
+#include "cli.h"
 #include "cutscene/cutscene.h"
+#include "engine.h"
+#include "files.h"
 #include "game/game.h"
-#include "levelsrc.h"
-#ifndef _WIN32
-#include "platform/posix/files.h"
-#endif
 #include "hud/hud.h"
+#include "levelsrc.h"
+#include "png.h"
+#include "render/render.h"
+#include "source_terms.h"
+#include "starter.h"
+#include "warnings.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -41,63 +41,30 @@ std::string readText(const std::string& path) {
 // A level from a source (.toml, compiled) or a level file (anything else, decoded).
 LevelData readLevel(const std::string& path) {
   if (isSource(path)) return compileSource(readText(path), path);
-  auto data = toolio::readFile(path);
-  if (!data) throw InputError(path + ": cannot read the file");
-  return decodeLevel(*data, path);
+  return readLevelData(path);
 }
-
-// A scratch file holding bytes, removed when it goes out of scope.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::vector<uint8_t>& bytes) {
-    path = toolio::writeScratchFile("torva-level", bytes);
-    if (path.empty()) throw InputError("cannot write a scratch file in the temporary folder");
-  }
-  ~TempFile() {
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
-};
 
 // The loader's verdict on a level, naming the file; for a compiled source, a reason that names
 // a record gets the record's source line.
 std::string verdict(const std::string& path, const LevelData* compiled, const std::string& reason) {
   if (reason.empty()) return reason;
   if (compiled == nullptr) return path + ": " + reason;
-  static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
-  static const std::regex cell("^grid: cell \\([0-9]+, ([0-9]+)\\)");
-  std::smatch m;
-  int line = compiled->headerLine > 0 ? compiled->headerLine : 1;
-  if (std::regex_search(reason, m, rec)) {
-    size_t i = std::stoul(m[2]);
-    const std::vector<int>* lines = m[1] == "entity" ? &compiled->entityLines
-                                    : m[1] == "portal" ? &compiled->portalLines
-                                    : m[1] == "event"  ? &compiled->eventLines
-                                                       : &compiled->textLines;
-    if (i < lines->size()) line = (*lines)[i];
-  } else if (std::regex_search(reason, m, cell)) {
-    size_t y = std::stoul(m[1]);
-    if (y < 32 && compiled->gridLines[y] > 0) line = compiled->gridLines[y];
-  } else if ((reason.rfind("start:", 0) == 0 || reason.rfind("header: start", 0) == 0) &&
-             compiled->startLine > 0) {
-    line = compiled->startLine;
-  } else if (reason.rfind("script: the last event ", 0) == 0 && !compiled->eventLines.empty()) {
-    line = compiled->eventLines.back();
-  }
-  return path + ":" + std::to_string(line) + ": " + reason;
+  return path + ":" + std::to_string(sourceLineOf(*compiled, reason)) + ": " + inSourceTerms(*compiled, reason);
 }
 
-// "" when the engine accepts the level (compiled or read from a file), else the reason.
-std::string validateOne(const std::string& path) {
+// "" when the engine accepts the level (compiled or read from a file), else the reason; the
+// level read goes to `level`.
+std::string validateOne(const std::string& path, LevelData& level) {
   enginetools::freshEngine();
   if (isSource(path)) {
-    LevelData level = compileSource(readText(path), path);
-    TempFile tmp(encodeLevel(level));
-    return verdict(path, &level, enginetools::engineLoadLevel(tmp.path));
+    level = compileSource(readText(path), path);
+    return verdict(path, &level, enginetools::engineLoadLevel(encodeLevel(level)));
   }
   if (!fs::exists(path)) return path + ": cannot open the file";
-  std::string reason = enginetools::engineLoadLevel(path);
-  return reason.empty() ? "" : path + ": " + reason;
+  std::string reason = enginetools::engineLoadLevelFile(path);
+  if (!reason.empty()) return path + ": " + reason;
+  level = readLevel(path);
+  return "";
 }
 
 std::string lowerName(std::string s) {
@@ -105,21 +72,80 @@ std::string lowerName(std::string s) {
   return s;
 }
 
-int cmdValidate(const std::vector<std::string>& files) {
+// Warnings and what they do to the exit status.
+struct WarnOptions {
+  bool strict = false;     // warnings are errors
+  std::string assetsDir;   // the game's assets folder ("" = the level's own folder)
+};
+
+// The assets folder a level is played from: the one given, else the level file's own folder;
+// a source's folder counts only when it holds a sounds folder (sources usually live apart
+// from the game's assets, and every sound would seem missing).
+WarningContext warningContext(const std::string& file, const WarnOptions& o) {
+  WarningContext ctx;
+  ctx.file = file;
+  if (!o.assetsDir.empty()) {
+    if (!fs::is_directory(o.assetsDir)) throw InputError(o.assetsDir + ": not a folder (--assets)");
+    ctx.assetsDir = o.assetsDir;
+    return ctx;
+  }
+  fs::path dir = fs::path(file).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  if (!isSource(file) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) {
+    ctx.assetsDir = dir.string();
+  }
+  return ctx;
+}
+
+// Prints the warnings; true when they make the level fail (--strict).
+bool reportWarnings(const std::vector<LevelWarning>& warnings, const WarnOptions& o) {
+  for (const LevelWarning& w : warnings) std::cerr << formatWarning(w) << "\n";
+  return o.strict && !warnings.empty();
+}
+
+bool hasSounds(const LevelData& level) {
+  for (const ScriptEvent& e : level.events) {
+    if (e.opcode == PlaySound && e.param0 != 0xFFFFFFFFu) return true;
+  }
+  return false;
+}
+
+int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
   int bad = 0;
   for (const std::string& f : files) {
     std::string reason;
+    LevelData level;
+    std::vector<LevelWarning> warnings;
+    WarningContext ctx;
     try {
-      reason = validateOne(f);
+      reason = validateOne(f, level);
+      if (reason.empty()) {
+        ctx = warningContext(f, o);
+        warnings = levelWarnings(level, ctx);
+      }
     } catch (const InputError& e) {
       reason = e.what();
     }
-    if (reason.empty()) {
-      std::cout << f << ": ok\n";
-    } else {
+    if (!reason.empty()) {
       std::cerr << reason << "\n";
       ++bad;
+      continue;
     }
+    if (reportWarnings(warnings, o)) {
+      std::cerr << f << ": " << warnings.size() << (warnings.size() == 1 ? " warning" : " warnings")
+                << " (errors with --strict)\n";
+      ++bad;
+      continue;
+    }
+    std::cout << f << ": ok";
+    if (!warnings.empty()) std::cout << " (" << warnings.size() << (warnings.size() == 1 ? " warning)" : " warnings)");
+    if (ctx.assetsDir.empty()) {
+      std::cout << " (" << (hasSounds(level) ? "sound files and " : "")
+                << "sprite images not checked: the source's folder holds no sounds/, so it is not the game's "
+                   "assets folder; --assets names that)";
+    }
+    std::cout << "\n";
   }
   return bad ? 1 : 0;
 }
@@ -128,22 +154,23 @@ int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
   enginetools::freshEngine();
-  TempFile tmp(encodeLevel(level));
-  std::string reason = enginetools::engineLoadLevel(tmp.path);
+  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
   if (reason.empty()) return 0;
   std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
   return 1;
 }
 
-int cmdCompile(const std::string& src, const std::string& out, bool check) {
+int cmdCompile(const std::string& src, const std::string& out, bool check, const WarnOptions& o) {
   LevelData level = compileSource(readText(src), src);
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
     enginetools::freshEngine();
-    TempFile tmp(bytes);
-    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(tmp.path));
+    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(bytes));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
+    if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
+      throw InputError(src + ": warnings are errors with --strict (nothing written)");
+    }
   }
   std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
   if (!err.empty()) throw InputError(err);
@@ -151,15 +178,28 @@ int cmdCompile(const std::string& src, const std::string& out, bool check) {
 }
 
 int cmdDecompile(const std::string& file, const std::string& out) {
-  auto data = toolio::readFile(file);
-  if (!data) throw InputError(file + ": cannot read the file");
-  LevelData level = decodeLevel(*data, file);
+  LevelData level = readLevelData(file);
   std::string text = decompileLevel(level, file);
   // The source must give the same bytes back (padding the loader never reads written as 0).
   std::vector<uint8_t> again = encodeLevel(compileSource(text, out));
   if (again != encodeLevel(level)) throw InputError(file + ": internal error: the source does not give the file back");
   std::string err = toolio::writeFileAtomic(out, text);
   if (!err.empty()) throw InputError(err);
+  return 0;
+}
+
+int cmdNew(const std::string& file) {
+  if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(file, ec))) throw InputError(file + ": the file exists; new writes only a new file");
+  // The portal leads back to the level itself, so the compiled name must be one a portal holds.
+  const std::string levelName = fs::path(file).stem().string() + ".dat";
+  if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
+    throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
+  }
+  const std::string err = toolio::writeFileAtomic(file, starterLevel(levelName));
+  if (!err.empty()) throw InputError(err);
+  std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
   return 0;
 }
 
@@ -171,8 +211,10 @@ struct RenderOptions {
 };
 
 int cmdRender(const RenderOptions& o) {
+  if (lowerName(fs::path(o.out).extension().string()) != ".png") {
+    throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
+  }
   LevelData level = readLevel(o.file);
-  TempFile tmp(encodeLevel(level));
   enginetools::freshEngine();
   buildTextures();
   std::string pack = o.pack;
@@ -182,9 +224,9 @@ int cmdRender(const RenderOptions& o) {
   }
   if (!pack.empty()) {
     if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
-    if (!enginetools::engineLoadPack(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!enginetools::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = enginetools::engineLoadLevel(tmp.path);
+  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
   if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
   resetEntities();
   if (o.x) playerPose.posX = *o.x;
@@ -195,28 +237,12 @@ int cmdRender(const RenderOptions& o) {
     drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
-  const int s = o.scale;
-  std::vector<uint8_t> rgb(static_cast<size_t>(kFramePixels) * 3 * s * s);
-  for (int y = 0; y < kFrameHeight * s; ++y) {
-    for (int x = 0; x < kFrameWidth * s; ++x) {
-      Color c = framebuffer[(y / s) * kFrameWidth + x / s];
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * kFrameWidth * s + x) * 3];
-      p[0] = static_cast<uint8_t>(c >> 16);
-      p[1] = static_cast<uint8_t>(c >> 8);
-      p[2] = static_cast<uint8_t>(c);
-    }
-  }
-  int len = 0;
-  unsigned char* png = stbi_write_png_to_mem(rgb.data(), kFrameWidth * s * 3, kFrameWidth * s,
-                                             kFrameHeight * s, 3, &len);
-  if (png == nullptr) throw InputError(o.out + ": cannot encode the picture");
-  std::string err = toolio::writeFileAtomic(o.out, png, static_cast<size_t>(len));
-  STBIW_FREE(png);
+  std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
 
-int cmdCheckPortals(const std::string& dir) {
+int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
   if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -234,34 +260,25 @@ int cmdCheckPortals(const std::string& dir) {
   for (const fs::path& f : files) {
     const std::string name = f.string();
     enginetools::freshEngine();
-    std::string reason = enginetools::engineLoadLevel(name);
+    std::string reason = enginetools::engineLoadLevelFile(name);
     if (!reason.empty()) {
       problem(name + ": " + reason);
       continue;
     }
-    // The loader accepted it; its portal records are now the live ones.
-    const int32_t count = portalCount;
-    std::vector<Portal> list(portals, portals + count);
-    for (int32_t i = 0; i < count; ++i) {
-      const Portal& p = list[i];
-      std::string target(p.levelName, strnlen(p.levelName, 32));
-      std::string where = name + ": portal " + std::to_string(i) + " (cell " + std::to_string(p.cellX) + ", " +
-                          std::to_string(p.cellY) + ") -> \"" + target + "\" cell (" + std::to_string(p.destX) +
-                          ", " + std::to_string(p.destY) + ")";
-      // The game opens assets\NAME; on Linux each component matches without regard to case.
-#ifdef _WIN32
-      std::string dest = (fs::path(dir) / target).string();  // the system matches names in any case
-#else
-      std::string dest = posixResolvePath((fs::path(dir) / target).string().c_str());
-#endif
-      ++checked;
-      if (!fs::is_regular_file(dest)) {
-        problem(where + ": no such level file in " + dir);
-        continue;
+    // The loader accepted it; the portal rule loads each destination from the folder.
+    WarningContext ctx;
+    ctx.file = name;
+    ctx.assetsDir = dir;
+    ctx.portals = true;
+    const LevelData level = readLevel(name);
+    checked += static_cast<int>(level.portals.size());
+    for (const LevelWarning& w : levelWarnings(level, ctx)) {
+      if (w.rule == std::string("portal-destination")) {
+        problem(name + ": " + w.record + " " + w.message);
+      } else {
+        std::cerr << formatWarning(w) << "\n";
+        if (o.strict) ++problems;
       }
-      enginetools::freshEngine();
-      std::string why = enginetools::engineLoadLevel(dest, p.destX, p.destY, p.destAngle);
-      if (!why.empty()) problem(where + ": the destination does not load there: " + why);
     }
   }
   std::cout << dir << ": " << files.size() << " levels, " << checked << " portals checked, "
@@ -273,12 +290,21 @@ int cmdCheckPortals(const std::string& dir) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-level: compile, decompile, list, validate and render Torva levels"};
-  app.set_version_flag("--version", "torva-level 1.0");
+  toolcli::setUp(app, "torva-level", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;
-  auto* validate = app.add_subcommand("validate", "Check level files or sources with the engine's loader");
+  WarnOptions warnOptions;
+  auto addWarnOptions = [&warnOptions](CLI::App* cmd) {
+    cmd->add_flag("--strict", warnOptions.strict, "warnings are errors (exit 1)");
+    cmd->add_option("--assets", warnOptions.assetsDir,
+                    "the game's assets folder the level is played from (sounds, texture pack; default: the "
+                    "level's own folder, for a source only when it holds a sounds folder)");
+  };
+  auto* validate = app.add_subcommand("validate", "Check level files or sources with the engine's loader, and warn "
+                                                  "about what the game will show otherwise than meant");
   validate->add_option("FILE", validateFiles, "level files (.dat) or sources (.toml)")->required();
+  addWarnOptions(validate);
 
   std::string infoFile;
   auto* info = app.add_subcommand("info", "List a level: header, counts, entities, portals, script");
@@ -290,6 +316,7 @@ int main(int argc, char** argv) {
   compile->add_option("SRC", compileSrc, "level source (.toml)")->required();
   compile->add_option("-o,--output", compileOut, "level file to write")->required();
   compile->add_flag("--no-check", noCheck, "write the file even when the engine's loader rejects it");
+  addWarnOptions(compile);
 
   std::string decompileFile, decompileOut;
   auto* decompile = app.add_subcommand("decompile", "Write the source of a level file");
@@ -311,19 +338,29 @@ int main(int argc, char** argv) {
   render->add_option("--scale", ro.scale, "enlarge each pixel N times")->check(CLI::Range(1, 8));
   render->add_option("-o,--output", ro.out, "PNG to write")->required();
 
+  std::string newFile;
+  auto* create = app.add_subcommand("new", "Write a complete, commented starting level source");
+  create->add_option("FILE", newFile, "source to write (NAME.toml; it must not exist)")->required();
+
+  auto* listWarnings = app.add_subcommand("warnings", "List the warning rules of validate, compile and check-portals");
+
   std::string portalDir;
   auto* check = app.add_subcommand("check-portals", "Check that every portal leads to a level and a walkable cell");
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
+  check->add_flag("--strict", warnOptions.strict, "the levels' warnings are problems too (exit 1)");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
-    if (*validate) return cmdValidate(validateFiles);
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  return toolcli::run("torva-level", [&]() {
+    if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
-    if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck);
+    if (*create) return cmdNew(newFile);
+    if (*listWarnings) {
+      for (size_t i = 0; i < kWarningRuleCount; ++i) {
+        std::cout << kWarningRules[i].name << ": " << kWarningRules[i].summary << "\n";
+      }
+      return 0;
+    }
+    if (*compile) return cmdCompile(compileSrc, compileOut, !noCheck, warnOptions);
     if (*decompile) return cmdDecompile(decompileFile, decompileOut);
     if (*render) {
       if (*ox) ro.x = rx;
@@ -331,13 +368,7 @@ int main(int argc, char** argv) {
       if (*oa) ro.angle = ra;
       return cmdRender(ro);
     }
-    if (*check) return cmdCheckPortals(portalDir);
-  } catch (const InputError& e) {
-    std::cerr << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "torva-level: " << e.what() << "\n";
-    return 1;
-  }
-  return 2;
+    if (*check) return cmdCheckPortals(portalDir, warnOptions);
+    return toolcli::kExitBadCommandLine;
+  });
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "app/app.h"
+#include "cli.h"
 #include "cutscene/cutscene.h"
+#include "engine.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "png.h"
 #include "render/render.h"
 #include "world/world.h"
 #include "hud/hud.h"
@@ -39,9 +39,7 @@ struct Image {
     for (int dy = 0; dy < s; ++dy)
       for (int dx = 0; dx < s; ++dx) set(x + dx, y + dy, c);
   }
-  bool save(const std::string& path) const {
-    return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
-  }
+  bool save(const std::string& path) const { return toolio::writePng(path, rgb.data(), width, height, 3).empty(); }
 };
 
 // One glyph from the engine's font table at scale s, cells 8 x 8 with the unused columns shaded.
@@ -81,9 +79,7 @@ int fontSheet(const std::string& out) {
 
 int hudFrame(const std::string& out, const std::string& level, bool dead, bool flash, int keys,
              int scale) {
-  headlessReset();
-  resetGameState();
-  buildTables();
+  enginetools::freshEngine();
   buildTextures();
   if (!level.empty()) headlessState.commandLine = "torva \"" + level + "\"";
   parseCommandLine();
@@ -105,44 +101,25 @@ int hudFrame(const std::string& out, const std::string& level, bool dead, bool f
   return 0;
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: overlay_png font OUT.png\n"
-               "       overlay_png hud OUT.png [LEVEL] [--dead] [--flash] [--keys N] [--scale N]\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
-  const std::string mode = argv[1], out = argv[2];
-  if (mode == "font") return argc == 3 ? fontSheet(out) : usage();
-  if (mode != "hud") return usage();
-  std::string level;
+  CLI::App app{"overlay_png: the font sheet or a HUD frame as a PNG picture"};
+  toolcli::setUp(app, "overlay_png", "1.0");
+  app.require_subcommand(1);
+  std::string out, level;
   bool dead = false, flash = false;
   int keys = 0, scale = 2;
-  for (int i = 3; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--dead") {
-      dead = true;
-    } else if (a == "--flash") {
-      flash = true;
-    } else if ((a == "--keys" || a == "--scale") && i + 1 < argc) {
-      char* end = nullptr;
-      const long v = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || v < 0 || v > (a == "--scale" ? 8 : 999)) {
-        std::fprintf(stderr, "overlay_png: %s wants a number in range, not '%s'\n", a.c_str(), argv[i]);
-        return 2;
-      }
-      (a == "--keys" ? keys : scale) = int(v);
-      if (scale == 0) scale = 1;
-    } else if (a[0] != '-' && level.empty()) {
-      level = a;
-    } else {
-      std::fprintf(stderr, "overlay_png: unknown argument '%s'\n", a.c_str());
-      return usage();
-    }
-  }
-  return hudFrame(out, level, dead, flash, keys, scale);
+  auto* font = app.add_subcommand("font", "the sheet, glyphs 4x, rows 0x00.., columns ..0..F");
+  font->add_option("OUT", out, "PNG to write")->required();
+  auto* hud = app.add_subcommand("hud", "a game frame with the HUD over the level");
+  hud->add_option("OUT", out, "PNG to write")->required();
+  hud->add_option("LEVEL", level, "level argument of the game (default: the built-in level)");
+  hud->add_flag("--dead", dead, "the player is dead");
+  hud->add_flag("--flash", flash, "muzzle and damage flashes on");
+  hud->add_option("--keys", keys, "keys held, 0..999")->check(CLI::Range(0, 999));
+  hud->add_option("--scale", scale, "enlarge each pixel N times, 1..8 (0 = 1)")->check(CLI::Range(0, 8));
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  if (*font) return fontSheet(out);
+  return hudFrame(out, level, dead, flash, keys, scale == 0 ? 1 : scale);
 }

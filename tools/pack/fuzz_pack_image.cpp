@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../content/toolio.h"
+#include "files.h"
 #include "image_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,5 @@
-// torva-pack's image input: one 128 x 128 image file's bytes decoded to texels.
+// torva-pack's image input: one 128 x 128 PNG file's bytes decoded to texels (the fuzzed form of
+// what torva-pack build reads).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,19 +1,20 @@
 // torva-pack: builds a texture pack from 128 x 128 PNG images (the generated textures fill the
 // slots not given), extracts a pack into PNG images, and lists a pack.
-#include <CLI/CLI.hpp>
-
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <regex>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "../content/engine_tools.h"
-#include "../content/toolio.h"
+#include "cli.h"
+#include "engine.h"
+#include "files.h"
 #include "image_input.h"
+#include "png.h"
+#include "png_read.h"
+#include "texture_pack.h"
 
 namespace fs = std::filesystem;
 using toolio::InputError;
@@ -25,14 +26,17 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr uint32_t kPackHeader = 8;
-constexpr uint32_t kImageBytes = kTexels * 4;
-
 // One image file as texels.
 std::vector<Color> readTexture(const std::string& path) {
-  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
-  if (!bytes) throw InputError(path + ": cannot read the file");
-  return decodeTexture(bytes->data(), bytes->size(), path);
+  const size_t limit = toolio::PngLimits{}.maxFileBytes;
+  std::vector<uint8_t> bytes;
+  switch (toolio::readFileBounded(path, limit, bytes)) {
+    case toolio::ReadStatus::Ok: break;
+    case toolio::ReadStatus::TooLarge:
+      throw InputError(path + ": not a readable image: the file is more than " + std::to_string(limit) + " bytes");
+    case toolio::ReadStatus::CannotRead: throw InputError(path + ": cannot read the file");
+  }
+  return decodeTexture(bytes.data(), bytes.size(), path);
 }
 
 // "13=enemy.png" or a file in --dir named "13.png" / "13-enemy.png".
@@ -45,41 +49,8 @@ int slotOf(const std::string& text, const std::string& where) {
   return std::stoi(m[1]);
 }
 
-struct Pack {
-  uint16_t version = 0, count = 0;
-  std::vector<uint8_t> bytes;
-};
-
-// The layout of a pack file, with the rule that failed; the engine's loader has the last word.
-Pack readPack(const std::string& path) {
-  auto data = toolio::readFile(path);
-  if (!data) throw InputError(path + ": cannot read the file");
-  Pack p;
-  p.bytes = *data;
-  if (data->size() < kPackHeader) {
-    throw InputError(path + ": " + std::to_string(data->size()) + " bytes is shorter than the 8-byte header");
-  }
-  if (std::memcmp(data->data(), "TVTX", 4) != 0) throw InputError(path + ": magic: the file does not start with \"TVTX\"");
-  std::memcpy(&p.version, data->data() + 4, 2);
-  std::memcpy(&p.count, data->data() + 6, 2);
-  if (p.version != 1) throw InputError(path + ": version " + std::to_string(p.version) + ": must be 1");
-  if (p.count < 1 || p.count > 16) throw InputError(path + ": count " + std::to_string(p.count) + ": must be 1..16");
-  size_t want = kPackHeader + size_t(p.count) * kImageBytes;
-  if (data->size() != want) {
-    throw InputError(path + ": file size " + std::to_string(data->size()) + ": count " +
-                     std::to_string(p.count) + " needs exactly " + std::to_string(want) + " bytes");
-  }
-  return p;
-}
-
-Color texelAt(const Pack& p, int slot, int i) {
-  Color c;
-  std::memcpy(&c, p.bytes.data() + kPackHeader + size_t(slot) * kImageBytes + size_t(i) * 4, 4);
-  return c;
-}
-
 int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int count,
-             const std::string& out) {
+             const std::string& base, const std::string& out) {
   std::map<int, std::string> slots;
   auto give = [&slots](int slot, const std::string& file, const std::string& where) {
     if (!slots.emplace(slot, file).second) throw InputError(where + ": slot " + std::to_string(slot) + " is given twice");
@@ -93,7 +64,14 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
     for (const fs::path& f : files) {
       std::smatch m;
       std::string name = f.filename().string();
-      if (std::regex_match(name, m, named)) give(slotOf(m[1], f.string()), f.string(), f.string());
+      std::error_code ec;
+      if (!std::regex_match(name, m, named)) {
+        std::cerr << "torva-pack: skipped " << f.string() << ": the name is not NN.png or NN-name.png\n";
+      } else if (fs::is_directory(f, ec)) {
+        std::cerr << "torva-pack: skipped " << f.string() << ": a folder, not an image\n";
+      } else {
+        give(slotOf(m[1], f.string()), f.string(), f.string());
+      }
     }
   }
   for (const std::string& arg : images) {
@@ -105,48 +83,51 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
       throw UsageError(e.what());
     }
   }
+  // A base pack gives every slot it holds; the images given replace some of them.
+  std::optional<toolio::TexturePack> basePack;
+  if (!base.empty()) {
+    basePack = toolio::readPackFile(base);
+    const std::string why = enginetools::engineValidatePack(basePack->bytes);
+    if (!why.empty()) throw InputError(base + ": the engine rejects this texture pack: " + why);
+  }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
-  if (count == 0) count = highest + 1;
-  if (count < 1) throw UsageError("no images given (SLOT=FILE.png or --dir) and no --count");
+  if (count == 0) count = std::max(highest + 1, basePack ? int(basePack->count) : 0);
+  if (count < 1) throw UsageError("no images given (SLOT=FILE.png, --dir or --base) and no --count");
   if (count <= highest) {
     throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
   enginetools::freshEngine();
   buildTextures();   // the slots not given keep the generated images
+  if (basePack) {
+    std::memcpy(textureBank.slots, basePack->bytes.data() + toolio::kPackHeaderBytes,
+                size_t(basePack->count) * toolio::kPackImageBytes);
+  }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
-    std::memcpy(textureBank.slots[slot], tex.data(), kImageBytes);
+    std::memcpy(textureBank.slots[slot], tex.data(), toolio::kPackImageBytes);
   }
-  std::vector<uint8_t> bytes(kPackHeader + size_t(count) * kImageBytes);
-  std::memcpy(bytes.data(), "TVTX", 4);
-  const uint16_t version = 1, n = static_cast<uint16_t>(count);
-  std::memcpy(bytes.data() + 4, &version, 2);
-  std::memcpy(bytes.data() + 6, &n, 2);
-  std::memcpy(bytes.data() + kPackHeader, textureBank.slots, size_t(count) * kImageBytes);
-  std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
+  std::string err = toolio::writeFileAtomic(out, toolio::encodePack(textureBank, count));
   if (!err.empty()) throw InputError(err);
   return 0;
 }
 
 int cmdExtract(const std::string& pack, const std::string& dir) {
-  Pack p = readPack(pack);
+  toolio::TexturePack p = toolio::readPackFile(pack);
   std::vector<toolio::OutputFile> files;
   for (int slot = 0; slot < p.count; ++slot) {
     std::vector<uint8_t> rgba(size_t(kTexels) * 4);
     for (int i = 0; i < kTexels; ++i) {
-      Color c = texelAt(p, slot, i);
+      Color c = p.texel(slot, i);
       rgba[i * 4 + 0] = static_cast<uint8_t>(c >> 16);
       rgba[i * 4 + 1] = static_cast<uint8_t>(c >> 8);
       rgba[i * 4 + 2] = static_cast<uint8_t>(c);
       rgba[i * 4 + 3] = c == transparentColor ? 0 : 255;
     }
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(rgba.data(), kTextureSize * 4, kTextureSize, kTextureSize, 4, &len);
-    if (png == nullptr) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
+    std::vector<uint8_t> png = toolio::encodePng(rgba.data(), kTextureSize, kTextureSize, 4);
+    if (png.empty()) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
     char name[16];
     std::snprintf(name, sizeof name, "%02d.png", slot);
-    files.push_back({(fs::path(dir) / name).string(), std::vector<uint8_t>(png, png + len)});
-    STBIW_FREE(png);
+    files.push_back({(fs::path(dir) / name).string(), std::move(png)});
   }
   std::error_code ec;
   const bool existed = fs::exists(dir, ec);
@@ -161,7 +142,7 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
 }
 
 int cmdInfo(const std::string& pack) {
-  Pack p = readPack(pack);
+  toolio::TexturePack p = toolio::readPackFile(pack);
   std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
   enginetools::freshEngine();
@@ -171,7 +152,7 @@ int cmdInfo(const std::string& pack) {
     int transparent = 0, opaque = 0;
     bool generated = true;
     for (int i = 0; i < kTexels; ++i) {
-      Color c = texelAt(p, slot, i);
+      Color c = p.texel(slot, i);
       generated = generated && c == textureBank.slots[slot][i];
       if (c == transparentColor) {
         ++transparent;
@@ -187,7 +168,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = enginetools::engineLoadPack(pack);
+  bool accepted = enginetools::engineLoadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }
@@ -196,7 +177,7 @@ int cmdInfo(const std::string& pack) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-pack: build, extract and list Torva texture packs"};
-  app.set_version_flag("--version", "torva-pack 1.0");
+  toolcli::setUp(app, "torva-pack", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> images;
@@ -205,6 +186,8 @@ int main(int argc, char** argv) {
   auto* build = app.add_subcommand("build", "Build a pack; slots not given hold the generated textures");
   build->add_option("IMAGE", images, "SLOT=FILE.png, a 128 x 128 image for slot 0..15");
   build->add_option("--dir", dir, "also take every NN.png or NN-name.png in this folder as slot NN");
+  std::string base;
+  build->add_option("--base", base, "start from this pack: its slots stay unless an image replaces them");
   build->add_option("--count", count, "images in the pack (default: the highest slot given + 1)")->check(CLI::Range(1, 16));
   build->add_option("-o,--output", out, "pack file to write")->required();
 
@@ -217,24 +200,16 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "List a pack and ask the engine's loader about it");
   info->add_option("PACK", infoPack, "texture pack")->required();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
-  }
-  try {
-    if (*build) return cmdBuild(images, dir, count, out);
-    if (*extract) return cmdExtract(extractPack, extractDir);
-    if (*info) return cmdInfo(infoPack);
-  } catch (const UsageError& e) {
-    std::cerr << e.what() << "\nRun with --help for more information.\n";
-    return 2;
-  } catch (const InputError& e) {
-    std::cerr << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "torva-pack: " << e.what() << "\n";
-    return 1;
-  }
-  return 2;
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  return toolcli::run("torva-pack", [&]() {
+    try {
+      if (*build) return cmdBuild(images, dir, count, base, out);
+      if (*extract) return cmdExtract(extractPack, extractDir);
+      if (*info) return cmdInfo(infoPack);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "%s\nRun with --help for more information.\n", e.what());
+      return toolcli::kExitBadCommandLine;
+    }
+    return toolcli::kExitBadCommandLine;
+  });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CLI.hpp"
 #include "app/app.h"
 #include "game/game.h"
 #include "keyscript.h"
@@ -34,7 +35,7 @@ const char* const kUsage =
     "  --pack FILE      use this texture pack instead of assets\\textures\\texturepack.bin\n"
     "  --assets DIR     use DIR as the game's assets folder (default ./assets)\n"
     "  --trace FILE     the state after every tick, one JSON object a line\n"
-    "  --shot TICK:FILE the frame after tick TICK (1 = the first), BMP or .png (repeatable)\n"
+    "  --shot TICK:FILE the frame after tick TICK (1 = the first), .bmp or .png (repeatable)\n"
     "  --sounds FILE    the sounds asked to play and stop, with their ticks\n"
     "  --no-draw        skip the drawing steps (timing runs; state is the same, frames are not)\n";
 
@@ -79,60 +80,80 @@ bool parseTick(const std::string& text, uint64_t& tick) {
 
 // Returns -1 when the options are good, else the exit code (after the message).
 int parseOptions(int argc, char** argv, Options& o) {
-  bool haveScript = false;
+  CLI::App app{"torva-play"};
+  app.set_help_flag();   // --help prints kUsage, the usage every message shows
+  app.allow_extras();    // unknown options are named by the check below
+  bool help = false, version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--no-draw", o.noDraw);
+  // Each option may be given once; a vector shows a second time.
+  std::vector<std::string> level, pack, assets, trace, sounds, shots, scripts;
+  const std::pair<const char*, std::vector<std::string>*> once[] = {
+      {"--level", &level}, {"--pack", &pack}, {"--assets", &assets}, {"--trace", &trace}, {"--sounds", &sounds}};
+  for (const auto& [name, values] : once) app.add_option(name, *values)->allow_extra_args(false);
+  app.add_option("--shot", shots)->allow_extra_args(false);
+  app.add_option("SCRIPT", scripts);
+  // An option without its value, last or as "--name=", is named as such (the parser would take
+  // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    if (arg == "--no-draw") {
-      o.noDraw = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') return usageError("unknown option '" + arg + "'");
-    if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') {
-      std::string name = arg, value;
-      bool inlineValue = false;
-      const size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        inlineValue = true;
-      }
-      const bool known = name == "--level" || name == "--pack" || name == "--assets" ||
-                         name == "--trace" || name == "--shot" || name == "--sounds";
-      if (!known) return usageError("unknown option '" + name + "'");
-      if (!inlineValue) {
-        if (i + 1 >= argc) return usageError(name + " needs a value");
-        value = argv[++i];
-      }
-      if (value.empty()) return usageError(name + " needs a value");
-      if (name == "--shot") {
-        const size_t colon = value.find(':');
-        Shot shot;
-        if (colon == std::string::npos || !parseTick(value.substr(0, colon), shot.tick) ||
-            colon + 1 == value.size()) {
-          return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
-        }
-        shot.file = value.substr(colon + 1);
-        o.shots.push_back(shot);
-        continue;
-      }
-      std::string* slot = name == "--level"    ? &o.level
-                          : name == "--pack"   ? &o.pack
-                          : name == "--assets" ? &o.assets
-                          : name == "--trace"  ? &o.trace
-                                               : &o.sounds;
-      if (!slot->empty()) return usageError(name + " given twice");
-      *slot = value;
-      if (name == "--level") o.hasLevel = true;
-      continue;
-    }
-    if (haveScript) return usageError("more than one script: '" + o.script + "' and '" + arg + "'");
-    o.script = arg;
-    haveScript = true;
+    const std::string arg = argv[i];
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr || option->get_items_expected_max() == 0) continue;   // a flag takes none
+    if (arg == name + "=" || (arg == name && i + 1 == argc)) return usageError(name + " needs a value");
   }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return usageError(e.what());
+  }
+  if (version) {
+    std::printf("torva-play %s\n", TORVA_VERSION);
+    return kExitOk;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  // What the parser did not take: unknown options, and arguments after "--" (scripts).
+  std::vector<std::string> rest;
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") rest.push_back(extra);
+  }
+  for (const std::string& extra : rest) {
+    if (extra.size() > 1 && extra[0] == '-') return usageError("unknown option '" + extra.substr(0, extra.find('=')) + "'");
+  }
+  for (const auto& [name, values] : once) {
+    if (values->size() > 1) return usageError(std::string(name) + " given twice");
+    for (const std::string& v : *values) {
+      if (v.empty()) return usageError(std::string(name) + " needs a value");
+    }
+  }
+  for (const std::string& value : shots) {
+    const size_t colon = value.find(':');
+    Shot shot;
+    if (colon == std::string::npos || !parseTick(value.substr(0, colon), shot.tick) || colon + 1 == value.size()) {
+      return usageError("--shot wants TICK:FILE with TICK from 1, not '" + value + "'");
+    }
+    shot.file = value.substr(colon + 1);
+    std::string ext = shot.file.size() >= 4 ? shot.file.substr(shot.file.size() - 4) : "";
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".png" && ext != ".bmp") {
+      return usageError("--shot " + shot.file + ": a frame is written as BMP or PNG only; name it .bmp or .png");
+    }
+    o.shots.push_back(shot);
+  }
+  scripts.insert(scripts.end(), rest.begin(), rest.end());
+  if (scripts.size() > 1) return usageError("more than one script: '" + scripts[0] + "' and '" + scripts[1] + "'");
+  const bool haveScript = scripts.size() == 1;
+  if (haveScript) o.script = scripts[0];
+  o.hasLevel = !level.empty();
+  if (o.hasLevel) o.level = level[0];
+  if (!pack.empty()) o.pack = pack[0];
+  if (!assets.empty()) o.assets = assets[0];
+  if (!trace.empty()) o.trace = trace[0];
+  if (!sounds.empty()) o.sounds = sounds[0];
   if (!haveScript) return usageError("no script given");
   if (o.hasLevel) {
     if (o.level.size() > kCommandArgMaxChars) {
@@ -223,20 +244,6 @@ bool place(const std::string& temp, const std::string& path) {
   return !ec;
 }
 
-// The path the game opens for a level name: unchanged when it names a drive, starts at the
-// root or starts with the assets folder; otherwise under assets\.
-std::string resolveLevelPath(const std::string& name) {
-  const auto sep = [](char c) { return c == '\\' || c == '/'; };
-  if (name.size() >= 2 && name[1] == ':') return name;
-  if (!name.empty() && sep(name[0])) return name;
-  if (name.size() >= 7 && sep(name[6])) {
-    bool assets = true;
-    for (int i = 0; i < 6; ++i) assets = assets && (name[i] | 0x20) == "assets"[i];
-    if (assets) return name;
-  }
-  return "assets\\" + name;
-}
-
 // A scratch game folder (assets copied in) that is removed when the run ends.
 struct PlayFolder {
   fs::path path;
@@ -256,14 +263,10 @@ std::string absolute(const std::string& p) {
   return ec ? p : a.string();
 }
 
-int play(int argc, char** argv) {
-  Options o;
-  const int parsed = parseOptions(argc, argv, o);
-  if (parsed >= 0) return parsed;
-
+// The script, read and parsed; every shot's tick must lie within it. -1 or the exit code.
+int loadScript(const Options& o, KeyScript& script) {
   std::string text;
   if (!readWhole(o.script, text)) return inputError("cannot read the script " + o.script);
-  KeyScript script;
   std::string error;
   if (!parseKeyScript(text, script, error)) return inputError(o.script + ": " + error);
   for (const Shot& s : o.shots) {
@@ -272,91 +275,106 @@ int play(int argc, char** argv) {
                         std::to_string(script.totalTicks) + " ticks");
     }
   }
+  return -1;
+}
 
-  // Output paths are taken from where we were started, before a scratch folder is entered.
-  o.trace = absolute(o.trace);
-  o.sounds = absolute(o.sounds);
-  for (Shot& s : o.shots) s.file = absolute(s.file);
-
-  PlayFolder folder;
-  if (!o.assets.empty() || !o.pack.empty()) {
-    std::error_code ec;
-    const fs::path home = fs::current_path();
-    const fs::path source = o.assets.empty() ? fs::path("assets") : fs::path(o.assets);
-    if (!o.assets.empty() && !fs::is_directory(source, ec)) {
-      return inputError("cannot read the assets folder " + o.assets);
-    }
-    std::string pack;
-    if (!o.pack.empty() && !readContent(o.pack, pack)) {
-      return inputError("cannot read the texture pack " + o.pack);
-    }
-    const fs::path base = fs::temp_directory_path(ec);
-    for (uint32_t n = 0; n < 1000 && folder.path.empty(); ++n) {
-      const fs::path candidate = base / ("torva-play-" + std::to_string(
-          static_cast<uint32_t>(fs::file_time_type::clock::now().time_since_epoch().count()) + n));
-      if (fs::create_directory(candidate, ec)) folder.path = candidate;
-    }
-    if (folder.path.empty()) return inputError("cannot make a scratch folder in " + base.string());
-    folder.home = home;
-    const fs::path assets = folder.path / "assets";
-    if (fs::is_directory(source, ec)) {
-      fs::copy(source, assets, fs::copy_options::recursive, ec);
-      if (ec) return inputError("cannot copy the assets folder " + source.string() + ": " + ec.message());
-    }
-    if (!o.pack.empty()) {
-      fs::create_directories(assets / "textures", ec);
-      if (!writeWhole((assets / "textures" / "texturepack.bin").string(), pack.data(), pack.size())) {
-        return inputError("cannot place the texture pack in " + assets.string());
-      }
-    }
-    fs::current_path(folder.path, ec);
-    if (ec) return inputError("cannot enter " + folder.path.string());
+// With --assets or --pack, a scratch game folder holding a copy of the assets (and the pack in
+// the game's place for it) becomes the current folder. -1 or the exit code.
+int enterPlayFolder(const Options& o, PlayFolder& folder) {
+  if (o.assets.empty() && o.pack.empty()) return -1;
+  std::error_code ec;
+  const fs::path home = fs::current_path();
+  const fs::path source = o.assets.empty() ? fs::path("assets") : fs::path(o.assets);
+  if (!o.assets.empty() && !fs::is_directory(source, ec)) {
+    return inputError("cannot read the assets folder " + o.assets);
   }
-
-  if (o.hasLevel) {
-    const std::string path = resolveLevelPath(o.level);
-    const PlatformFile f = platformOpenRead(path.c_str());
-    if (f == kInvalidFile) {
-      return inputError("cannot read the level " + o.level + " (opened as " + path + ")");
-    }
-    platformClose(f);
+  std::string pack;
+  if (!o.pack.empty() && !readContent(o.pack, pack)) {
+    return inputError("cannot read the texture pack " + o.pack);
   }
+  const fs::path base = fs::temp_directory_path(ec);
+  for (uint32_t n = 0; n < 1000 && folder.path.empty(); ++n) {
+    const fs::path candidate = base / ("torva-play-" + std::to_string(
+        static_cast<uint32_t>(fs::file_time_type::clock::now().time_since_epoch().count()) + n));
+    if (fs::create_directory(candidate, ec)) folder.path = candidate;
+  }
+  if (folder.path.empty()) return inputError("cannot make a scratch folder in " + base.string());
+  folder.home = home;
+  const fs::path assets = folder.path / "assets";
+  if (fs::is_directory(source, ec)) {
+    fs::copy(source, assets, fs::copy_options::recursive, ec);
+    if (ec) return inputError("cannot copy the assets folder " + source.string() + ": " + ec.message());
+  }
+  if (!o.pack.empty()) {
+    fs::create_directories(assets / "textures", ec);
+    if (!writeWhole((assets / "textures" / "texturepack.bin").string(), pack.data(), pack.size())) {
+      return inputError("cannot place the texture pack in " + assets.string());
+    }
+  }
+  fs::current_path(folder.path, ec);
+  if (ec) return inputError("cannot enter " + folder.path.string());
+  return -1;
+}
 
-  // Every output is created before the run, so a path that cannot be written stops it early.
+// The level argument must name a file the game can open (the game's own path resolution).
+int checkLevelOpens(const Options& o) {
+  if (!o.hasLevel) return -1;
+  char path[kLevelPathSize];
+  if (!resolveLevelPath(o.level.c_str(), path)) {
+    return inputError("cannot read the level " + o.level + " (" + levelLoadError + ")");
+  }
+  const PlatformFile f = platformOpenRead(path);
+  if (f == kInvalidFile) {
+    return inputError("cannot read the level " + o.level + " (opened as " + path + ")");
+  }
+  platformClose(f);
+  return -1;
+}
+
+// The run's output files, each created under its temporary name before the run, so a path that
+// cannot be written stops it early.
+struct RunFiles {
   Outputs outputs;
   std::ofstream trace;
   std::string traceTemp, soundsTemp;
+};
+
+int createOutputs(Options& o, RunFiles& f) {
   const auto isFolder = [](const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
   };
   if (!o.trace.empty()) {
-    traceTemp = outputs.add(o.trace);
-    if (!isFolder(o.trace)) trace.open(traceTemp, std::ios::binary | std::ios::trunc);
-    if (!trace.is_open()) return inputError("cannot write the trace " + o.trace);
+    f.traceTemp = f.outputs.add(o.trace);
+    if (!isFolder(o.trace)) f.trace.open(f.traceTemp, std::ios::binary | std::ios::trunc);
+    if (!f.trace.is_open()) return inputError("cannot write the trace " + o.trace);
   }
   for (Shot& s : o.shots) {
-    s.temp = outputs.add(s.file + "." + std::to_string(&s - o.shots.data()));
+    s.temp = f.outputs.add(s.file + "." + std::to_string(&s - o.shots.data()));
     if (isFolder(s.file) || !writeWhole(s.temp, "", 0)) return inputError("cannot write the frame " + s.file);
   }
   if (!o.sounds.empty()) {
-    soundsTemp = outputs.add(o.sounds);
-    if (isFolder(o.sounds) || !writeWhole(soundsTemp, "", 0)) {
+    f.soundsTemp = f.outputs.add(o.sounds);
+    if (isFolder(o.sounds) || !writeWhole(f.soundsTemp, "", 0)) {
       return inputError("cannot write the sound list " + o.sounds);
     }
   }
+  return -1;
+}
 
+// The game's start-up, then one frameTick per script tick with the span's keys, writing the
+// trace and the shots as it goes. The ticks run go to `tick`; -1 or the exit code.
+int runScript(Options& o, const KeyScript& script, RunFiles& f, uint32_t& tick, size_t& startupSounds) {
   headlessReset();
   headlessState.commandLine = o.hasLevel ? "torva-play \"" + o.level + "\"" : "torva-play";
   parseCommandLine();
   initGame();
-  const size_t startupSounds = headlessState.sounds.size();
+  startupSounds = headlessState.sounds.size();
 
-  uint32_t tick = 0;
+  tick = 0;
   bool escWasDown = false;
-  bool ended = false;
   for (const KeySpan& span : script.spans) {
-    for (uint32_t i = 0; i < span.ticks && !ended; ++i) {
+    for (uint32_t i = 0; i < span.ticks; ++i) {
       std::memset(headlessState.keyDown, 0, sizeof headlessState.keyDown);
       bool escDown = false;
       for (int32_t vk : span.keys) {
@@ -370,10 +388,7 @@ int play(int argc, char** argv) {
         headlessState.messages.push_back({kMsgKeyDown, static_cast<uintptr_t>(kVkEscape)});
       }
       escWasDown = escDown;
-      if (shell.running == 0 || platformDrainMessages()) {
-        ended = true;
-        break;
-      }
+      if (shell.running == 0 || platformDrainMessages()) return -1;
       headlessState.now += kTickMs;
       frameClock.lastFrameTick = headlessState.now;
       if (o.noDraw) {
@@ -383,12 +398,12 @@ int play(int argc, char** argv) {
       }
       ++tick;
       headlessState.presentTicks.clear();   // a long run keeps no per-tick history
-      if (trace.is_open()) trace << traceLine(tick, liveLevelName) << '\n';
+      if (f.trace.is_open()) f.trace << traceLine(tick, liveLevelName) << '\n';
       for (Shot& s : o.shots) {
         if (s.tick != tick) continue;
-        const bool png = s.file.size() >= 4 &&
-                         (s.file.compare(s.file.size() - 4, 4, ".png") == 0 ||
-                          s.file.compare(s.file.size() - 4, 4, ".PNG") == 0);
+        std::string ext = s.file.substr(s.file.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        const bool png = ext == ".png";
         const std::vector<uint8_t> bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
         if (!writeWhole(s.temp, bytes.data(), bytes.size())) {
           return inputError("cannot write the frame " + s.file);
@@ -396,41 +411,72 @@ int play(int argc, char** argv) {
         s.written = true;
       }
     }
-    if (ended) break;
   }
-  if (trace.is_open()) {
-    trace.close();
-    if (!trace) return inputError("cannot write the trace " + o.trace);
-  }
+  return -1;
+}
 
-  if (!o.sounds.empty()) {
-    std::string list;
-    for (size_t i = 0; i < headlessState.sounds.size(); ++i) {
-      const HeadlessSound& s = headlessState.sounds[i];
-      const uint32_t at = i < startupSounds ? 0 : s.tick + 1;   // asked during tick `at`
-      list += std::to_string(at);
-      if (s.path.empty()) {
-        list += " stop\n";
-      } else {
-        list += (s.flags & kSndLoop) != 0 ? " loop " : " play ";
-        list += s.path + "\n";
-      }
-    }
-    if (!writeWhole(soundsTemp, list.data(), list.size())) {
-      return inputError("cannot write the sound list " + o.sounds);
+// The sounds asked to play and stop, one a line with the tick that asked.
+std::string soundList(size_t startupSounds) {
+  std::string list;
+  for (size_t i = 0; i < headlessState.sounds.size(); ++i) {
+    const HeadlessSound& s = headlessState.sounds[i];
+    const uint32_t at = i < startupSounds ? 0 : s.tick + 1;   // asked during tick `at`
+    list += std::to_string(at);
+    if (s.path.empty()) {
+      list += " stop\n";
+    } else {
+      list += (s.flags & kSndLoop) != 0 ? " loop " : " play ";
+      list += s.path + "\n";
     }
   }
+  return list;
+}
 
-  // Everything is written: the files take their names (shots in tick order, so of two shots
-  // into one file the later tick's stays). A shot the run never reached writes nothing.
-  if (!traceTemp.empty() && !place(traceTemp, o.trace)) return inputError("cannot write the trace " + o.trace);
+// Everything is written: the files take their names (shots in tick order, so of two shots
+// into one file the later tick's stays). A shot the run never reached writes nothing.
+int placeOutputs(const Options& o, const RunFiles& f) {
+  if (!f.traceTemp.empty() && !place(f.traceTemp, o.trace)) return inputError("cannot write the trace " + o.trace);
   std::vector<const Shot*> byTick;
   for (const Shot& s : o.shots) byTick.push_back(&s);
   std::stable_sort(byTick.begin(), byTick.end(), [](const Shot* a, const Shot* b) { return a->tick < b->tick; });
   for (const Shot* s : byTick) {
     if (s->written && !place(s->temp, s->file)) return inputError("cannot write the frame " + s->file);
   }
-  if (!soundsTemp.empty() && !place(soundsTemp, o.sounds)) return inputError("cannot write the sound list " + o.sounds);
+  if (!f.soundsTemp.empty() && !place(f.soundsTemp, o.sounds)) return inputError("cannot write the sound list " + o.sounds);
+  return -1;
+}
+
+int play(int argc, char** argv) {
+  Options o;
+  if (const int code = parseOptions(argc, argv, o); code >= 0) return code;
+  KeyScript script;
+  if (const int code = loadScript(o, script); code >= 0) return code;
+
+  // Output paths are taken from where we were started, before a scratch folder is entered.
+  o.trace = absolute(o.trace);
+  o.sounds = absolute(o.sounds);
+  for (Shot& s : o.shots) s.file = absolute(s.file);
+
+  PlayFolder folder;
+  if (const int code = enterPlayFolder(o, folder); code >= 0) return code;
+  if (const int code = checkLevelOpens(o); code >= 0) return code;
+  RunFiles files;
+  if (const int code = createOutputs(o, files); code >= 0) return code;
+
+  uint32_t tick = 0;
+  size_t startupSounds = 0;
+  if (const int code = runScript(o, script, files, tick, startupSounds); code >= 0) return code;
+  if (files.trace.is_open()) {
+    files.trace.close();
+    if (!files.trace) return inputError("cannot write the trace " + o.trace);
+  }
+  if (!o.sounds.empty()) {
+    const std::string list = soundList(startupSounds);
+    if (!writeWhole(files.soundsTemp, list.data(), list.size())) {
+      return inputError("cannot write the sound list " + o.sounds);
+    }
+  }
+  if (const int code = placeOutputs(o, files); code >= 0) return code;
 
   if (!folder.path.empty()) {
     std::error_code ec;

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "CLI.hpp"
 #include "preview_client.h"
 
 using namespace torvapreview;
@@ -16,7 +19,7 @@ const char* kUsage =
     "usage: torva-preview --engine PATH [options]\n"
     "Creates the shared block, starts PATH --preview:NAME, sends requests and saves the frame.\n"
     "request:\n"
-    "  --level FILE            grid, entities, colours and start pose from a level file\n"
+    "  --level FILE            grid, entities, colours and start pose from a level file or source (.toml)\n"
     "  --cam X,Y,ANGLE         camera in world units and angle units\n"
     "  --ceiling C, --floor C  colours 0xRRGGBB\n"
     "  --cell X,Y,V            set one grid cell (repeatable)\n"
@@ -124,25 +127,74 @@ int finish(ChildProcess& engine, bool early) {
   return engine.exitCode() == 0 ? 0 : 3;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--stand-in-editor-process") {
-    sleepMillis(120000);   // a stand-in editor: lives until it is killed
-    return 0;
+// The command line read by CLI11 and given back in its order as NAME VALUE pairs (a flag alone),
+// so that options apply in the order written (a --cell after --level changes the level's cell).
+std::vector<std::string> orderedArguments(int argc, char** argv) {
+  static const char* const kFlags[] = {"--help", "--version", "--overlay", "--stand-in-editor"};
+  static const char* const kValued[] = {
+      "--engine", "--level", "--cam", "--ceiling", "--floor", "--cell", "--entity", "--entity-count",
+      "--caption", "--caption-fill", "--fade", "--texture-pack", "--texture-fill", "--texture-revision",
+      "--name", "--frames", "--turn", "--out", "--idle-ms", "--end", "--timeout-ms", "--bench", "--magic",
+      "--block-version", "--editor-pid", "--block-size", "--engine-arg", "--raw"};
+  CLI::App app{"torva-preview"};
+  app.set_help_flag();   // --help prints kUsage
+  app.allow_extras();    // what is left is named as an unknown option
+  std::map<const CLI::Option*, std::string> names;
+  names[app.add_flag("-h,--help")] = "--help";
+  for (const char* flag : kFlags) {
+    if (std::string(flag) != "--help") names[app.add_flag(flag)] = flag;
   }
+  std::vector<std::vector<std::string>> values(std::size(kValued));
+  std::map<const CLI::Option*, std::vector<std::string>*> valuesOf;
+  for (size_t i = 0; i < std::size(kValued); ++i) {
+    CLI::Option* option = app.add_option(kValued[i], values[i])->allow_extra_args(false);
+    names[option] = kValued[i];
+    valuesOf[option] = &values[i];
+  }
+  // An option without its value, last or as "--name=", is named as such (the parser would take
+  // the next argument for the second).
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr || valuesOf.count(option) == 0) continue;
+    if (arg == name + "=" || (arg == name && i + 1 == argc)) usageError(name + " needs a value");
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    usageError(e.what());
+  }
+  const std::vector<std::string> rest = app.remaining();
+  if (!rest.empty()) usageError("unknown option '" + rest[0].substr(0, rest[0].find('=')) + "'");
+  std::vector<std::string> ordered;
+  std::map<const CLI::Option*, size_t> taken;
+  for (const CLI::Option* option : app.parse_order()) {
+    ordered.push_back(names[option]);
+    if (auto v = valuesOf.find(option); v != valuesOf.end()) ordered.push_back((*v->second)[taken[option]++]);
+  }
+  return ordered;
+}
+
+// Everything the command line asks for.
+struct Options {
   std::string enginePath, name, outPath, endMode = "quit", engineArg, magic = "TVPV";
   Request request;
-  bool haveTextures = false, haveRevision = false, standIn = false, haveEngineArg = false;
+  bool standIn = false, haveEngineArg = false, haveEditorPid = false;
   uint32_t frames = 1, turn = 0, idleMs = 0, timeoutMs = 10000, benchCount = 0;
   uint32_t blockVersion = kPreviewVersion, blockSize = kPreviewBlockSize;
-  bool haveEditorPid = false;
   uint32_t editorPid = 0;
   std::vector<RawField> raw;
-  std::string error;
-  std::vector<uint32_t> textures;
+};
 
+// Reads the options in order (a level or pack is read where it is named, so a bad file is
+// reported before any later option). -1 to go on, else the exit code; a wrong command line
+// exits 2 from usageError.
+int parseOptions(const std::vector<std::string>& args, Options& o) {
+  Request& request = o.request;
+  bool haveTextures = false, haveRevision = false;
+  std::vector<uint32_t> textures;
+  std::string error;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
@@ -152,7 +204,10 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (a == "--engine") enginePath = value();
+    } else if (a == "--version") {
+      std::printf("torva-preview %s\n", TORVA_VERSION);
+      return 0;
+    } else if (a == "--engine") o.enginePath = value();
     else if (a == "--level") {
       const std::string path = value();
       if (!readLevelFile(path, request, error)) return fileError(error);
@@ -197,126 +252,157 @@ int main(int argc, char** argv) {
     } else if (a == "--texture-revision") {
       request.textureRevision = parseNumber(value(), a);
       haveRevision = true;
-    } else if (a == "--name") name = value();
-    else if (a == "--frames") frames = parseNumber(value(), a);
-    else if (a == "--turn") turn = parseNumber(value(), a);
-    else if (a == "--out") outPath = value();
-    else if (a == "--idle-ms") idleMs = parseNumber(value(), a);
+    } else if (a == "--name") o.name = value();
+    else if (a == "--frames") o.frames = parseNumber(value(), a);
+    else if (a == "--turn") o.turn = parseNumber(value(), a);
+    else if (a == "--out") {
+      o.outPath = value();
+      std::string ext = o.outPath.size() >= 4 ? o.outPath.substr(o.outPath.size() - 4) : "";
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (ext != ".png") usageError("--out " + o.outPath + ": the frame is written as PNG only; name it .png");
+    }
+    else if (a == "--idle-ms") o.idleMs = parseNumber(value(), a);
     else if (a == "--end") {
-      endMode = value();
-      if (endMode != "quit" && endMode != "editor-exit" && endMode != "none") usageError("--end: quit, editor-exit or none");
-    } else if (a == "--stand-in-editor") standIn = true;
-    else if (a == "--timeout-ms") timeoutMs = parseNumber(value(), a);
-    else if (a == "--bench") benchCount = parseNumber(value(), a);
-    else if (a == "--magic") magic = value();
-    else if (a == "--block-version") blockVersion = parseNumber(value(), a);
+      o.endMode = value();
+      if (o.endMode != "quit" && o.endMode != "editor-exit" && o.endMode != "none") usageError("--end: quit, editor-exit or none");
+    } else if (a == "--stand-in-editor") o.standIn = true;
+    else if (a == "--timeout-ms") o.timeoutMs = parseNumber(value(), a);
+    else if (a == "--bench") o.benchCount = parseNumber(value(), a);
+    else if (a == "--magic") o.magic = value();
+    else if (a == "--block-version") o.blockVersion = parseNumber(value(), a);
     else if (a == "--editor-pid") {
-      editorPid = parseNumber(value(), a);
-      haveEditorPid = true;
-    } else if (a == "--block-size") blockSize = parseNumber(value(), a);
+      o.editorPid = parseNumber(value(), a);
+      o.haveEditorPid = true;
+    } else if (a == "--block-size") o.blockSize = parseNumber(value(), a);
     else if (a == "--engine-arg") {
-      engineArg = value();
-      haveEngineArg = true;
+      o.engineArg = value();
+      o.haveEngineArg = true;
     } else if (a == "--raw") {
       const std::string v = value();
       const size_t eq = v.find('=');
       if (eq == std::string::npos) usageError("--raw: FIELD=VALUE");
-      raw.push_back({v.substr(0, eq), parseNumber(v.substr(eq + 1), a)});
+      o.raw.push_back({v.substr(0, eq), parseNumber(v.substr(eq + 1), a)});
     } else usageError("unknown option '" + a + "'");
   }
-  if (enginePath.empty()) usageError("--engine PATH is required");
-  if (endMode == "editor-exit" && !standIn) usageError("--end editor-exit needs --stand-in-editor");
+  if (o.enginePath.empty()) usageError("--engine PATH is required");
+  if (o.endMode == "editor-exit" && !o.standIn) usageError("--end editor-exit needs --stand-in-editor");
   if (haveTextures) {
     request.textures = textures;
     if (!haveRevision) request.textureRevision = 1;
   }
-  if (name.empty()) name = "torva-preview-" + std::to_string(currentProcessId());
+  if (o.name.empty()) o.name = "torva-preview-" + std::to_string(currentProcessId());
+  return -1;
+}
 
-  SharedBlock shared;
-  if (!shared.create(name, blockSize, error)) return fileError(error);
-  PreviewBlock& block = *shared.block();
-  ChildProcess standInEditor;
-  if (standIn && !standInEditor.start(selfPath(argv[0]), "--stand-in-editor-process", error)) return fileError(error);
-  const uint32_t pid = haveEditorPid ? editorPid : standIn ? standInEditor.id() : currentProcessId();
+// The block's header as an editor (or a fault asked for) writes it.
+void writeBlockHeader(const Options& o, PreviewBlock& block, uint32_t pid) {
   // Only the header words: a short block (--block-size) holds nothing more.
-  if (blockSize >= offsetof(PreviewBlock, camX)) {
-    initBlock(block, pid);
-    std::memset(block.magic, 0, 4);
-    std::memcpy(block.magic, magic.data(), std::min<size_t>(magic.size(), 4));
-    std::memcpy(&block.version, &blockVersion, 4);
-  }
+  if (o.blockSize < offsetof(PreviewBlock, camX)) return;
+  initBlock(block, pid);
+  std::memset(block.magic, 0, 4);
+  std::memcpy(block.magic, o.magic.data(), std::min<size_t>(o.magic.size(), 4));
+  std::memcpy(&block.version, &o.blockVersion, 4);
+}
 
-  ChildProcess engine;
-  if (!engine.start(enginePath, haveEngineArg ? engineArg : "--preview:" + name, error)) return fileError(error);
-  std::printf("engine started (process %u)\n", engine.id());
-  std::fflush(stdout);
-  const bool fullBlock = blockSize >= kPreviewBlockSize;
-
-  if (idleMs > 0 && !staysWaiting(engine, block, idleMs)) return finish(engine, true);
-
+// The requests of the session, each waited for. -1 when every frame came back, else the exit
+// code of an early end.
+int sendRequests(const Options& o, PreviewBlock& block, ChildProcess& engine) {
   std::vector<uint64_t> roundTrips;
-  const uint32_t total = benchCount > 0 ? benchCount : frames;
+  const uint32_t total = o.benchCount > 0 ? o.benchCount : o.frames;
   const uint64_t benchStart = nowMicros();
-  for (uint32_t k = 0; fullBlock && k < total; ++k) {
-    Request r = request;
-    r.camAngle = request.camAngle + k * turn;
+  for (uint32_t k = 0; k < total; ++k) {
+    Request r = o.request;
+    r.camAngle = o.request.camAngle + k * o.turn;
     if (k > 0) r.textures.clear();   // unchanged textures: the same revision, no rewrite
-    if (benchCount == 0 || k == 0) {
+    if (o.benchCount == 0 || k == 0) {
       writeRequest(block, r, false);
-      for (const RawField& f : raw) writeRaw(block, f);
+      for (const RawField& f : o.raw) writeRaw(block, f);
     } else {
       std::memcpy(&block.camAngle, &r.camAngle, 4);
     }
     storeState(block, RenderRequested);   // the last write: the request is complete
     const uint64_t sent = nowMicros();
-    const WaitResult w = waitForFrame(block, engine, timeoutMs, benchCount > 0);
+    const WaitResult w = waitForFrame(block, engine, o.timeoutMs, o.benchCount > 0);
     if (w == WaitResult::EngineEnded) return finish(engine, true);
     if (w == WaitResult::TimedOut) {
-      std::printf("no frame after %u ms (state %u)\n", timeoutMs, loadState(block));
+      std::printf("no frame after %u ms (state %u)\n", o.timeoutMs, loadState(block));
       engine.kill();
       return finish(engine, true);
     }
     roundTrips.push_back(nowMicros() - sent);
-    if (benchCount == 0) {
+    if (o.benchCount == 0) {
       std::printf("frame %u ready\n", k + 1);
       std::fflush(stdout);
     }
-    if (benchCount == 0 && idleMs > 0 && !staysWaiting(engine, block, idleMs)) return finish(engine, true);
+    if (o.benchCount == 0 && o.idleMs > 0 && !staysWaiting(engine, block, o.idleMs)) return finish(engine, true);
   }
   const uint64_t benchEnd = nowMicros();
-  if (!fullBlock) {   // nothing can be asked of a short block: the engine must refuse it
-    if (!engine.waitExit(timeoutMs)) engine.kill();
-    return finish(engine, true);
-  }
-
-  if (benchCount > 0) {
+  if (o.benchCount > 0) {
     std::sort(roundTrips.begin(), roundTrips.end());
     const uint64_t median = roundTrips[roundTrips.size() / 2];
     const uint64_t p99 = roundTrips[std::min(roundTrips.size() - 1, roundTrips.size() * 99 / 100)];
-    std::printf("round trip over %u requests: median %llu us, p99 %llu us\n", benchCount,
+    std::printf("round trip over %u requests: median %llu us, p99 %llu us\n", o.benchCount,
                 static_cast<unsigned long long>(median), static_cast<unsigned long long>(p99));
     std::printf("frames per second with unchanged textures: %.1f\n",
-                benchCount * 1e6 / static_cast<double>(benchEnd - benchStart));
+                o.benchCount * 1e6 / static_cast<double>(benchEnd - benchStart));
   }
-  // A picture that cannot be written still ends the session as asked, then exits 1.
+  return -1;
+}
+
+// Saves the picture, then ends the session as asked. A picture that cannot be written still
+// ends the session, then exits 1.
+int endSession(const Options& o, PreviewBlock& block, ChildProcess& engine, ChildProcess& standInEditor) {
   bool written = true;
-  if (!outPath.empty()) {
-    written = writePng(outPath, block.frame, error);
-    if (written) std::printf("frame written to %s\n", outPath.c_str());
+  if (!o.outPath.empty()) {
+    std::string error;
+    written = writePng(o.outPath, block.frame, error);
+    if (written) std::printf("frame written to %s\n", o.outPath.c_str());
     else std::fprintf(stderr, "torva-preview: %s\n", error.c_str());
   }
-
-  if (endMode == "quit") storeState(block, QuitRequested);
-  else if (endMode == "editor-exit") standInEditor.kill();
+  if (o.endMode == "quit") storeState(block, QuitRequested);
+  else if (o.endMode == "editor-exit") standInEditor.kill();
   else {   // none: the engine keeps waiting and ends when this process ends
     engine.detach();
     return written ? 0 : 1;
   }
-  if (!engine.waitExit(timeoutMs)) {
-    std::printf("engine still running %u ms after the end was asked\n", timeoutMs);
+  if (!engine.waitExit(o.timeoutMs)) {
+    std::printf("engine still running %u ms after the end was asked\n", o.timeoutMs);
     engine.kill();
     return finish(engine, true);
   }
   const int code = finish(engine, false);
   return written ? code : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--stand-in-editor-process") {
+    sleepMillis(120000);   // a stand-in editor: lives until it is killed
+    return 0;
+  }
+  Options o;
+  if (const int code = parseOptions(orderedArguments(argc, argv), o); code >= 0) return code;
+
+  std::string error;
+  SharedBlock shared;
+  if (!shared.create(o.name, o.blockSize, error)) return fileError(error);
+  PreviewBlock& block = *shared.block();
+  ChildProcess standInEditor;
+  if (o.standIn && !standInEditor.start(selfPath(argv[0]), "--stand-in-editor-process", error)) return fileError(error);
+  writeBlockHeader(o, block, o.haveEditorPid ? o.editorPid : o.standIn ? standInEditor.id() : currentProcessId());
+
+  ChildProcess engine;
+  if (!engine.start(o.enginePath, o.haveEngineArg ? o.engineArg : "--preview:" + o.name, error)) return fileError(error);
+  std::printf("engine started (process %u)\n", engine.id());
+  std::fflush(stdout);
+
+  if (o.idleMs > 0 && !staysWaiting(engine, block, o.idleMs)) return finish(engine, true);
+  if (o.blockSize < kPreviewBlockSize) {   // nothing can be asked of a short block: the engine must refuse it
+    if (!engine.waitExit(o.timeoutMs)) engine.kill();
+    return finish(engine, true);
+  }
+  if (const int code = sendRequests(o, block, engine); code >= 0) return code;
+  return endSession(o, block, engine, standInEditor);
 }

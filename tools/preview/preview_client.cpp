@@ -3,6 +3,7 @@
 #include "preview_client.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +13,12 @@
 #include <iterator>
 #include <thread>
 
-
-#include <stb_image_write.h>
+#include "engine.h"
+#include "files.h"
+#include "levelsrc.h"
+#include "png.h"
+#include "texture_pack.h"
+#include "world/world.h"
 
 namespace torvapreview {
 namespace {
@@ -25,30 +30,19 @@ std::atomic_ref<uint32_t> stateWord(const PreviewBlock& block) {
 
 void putWord(void* field, uint32_t value) { std::memcpy(field, &value, sizeof value); }
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+// The whole file, bounded like every tool's input; the message tells a missing file from one
+// that cannot be read (a folder, a FIFO).
+bool readInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  if (toolio::readFileBounded(path, toolio::kMaxInputBytes, bytes) == toolio::ReadStatus::Ok) return true;
+  std::error_code ec;
+  error = path + (std::filesystem::exists(path, ec) ? ": cannot read the file" : ": cannot open the file");
+  return false;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return false;
-  }
-  try {   // a folder opens, but reading it throws
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    error = path + ": cannot read the file";
-    return false;
-  }
-  return true;
-}
-
-std::string fieldError(const std::string& path, const std::string& field, uint64_t value,
-                       const std::string& rule) {
-  return path + ": " + field + " is " + std::to_string(value) + ", " + rule;
+bool isLevelSource(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".toml";
 }
 }  // namespace
 
@@ -99,125 +93,60 @@ void storeState(PreviewBlock& block, uint32_t state) {
 }
 
 bool readLevelFile(const std::string& path, Request& r, std::string& error) {
-  std::vector<uint8_t> f;
-  if (!readWholeFile(path, f, error)) return false;
-  if (f.size() < kLevelHeaderSize) {
-    error = fieldError(path, "the file size", f.size(), "a level needs its 38-byte header");
-    return false;
-  }
-  if (std::memcmp(f.data(), "TVLN", 4) != 0) {
-    error = path + ": magic is not \"TVLN\"";
-    return false;
-  }
-  const uint16_t version = le16(&f[4]);
-  if (version < 1 || version > 4) return error = fieldError(path, "version", version, "must be 1 to 4"), false;
-  if (le16(&f[6]) != 32) return error = fieldError(path, "width", le16(&f[6]), "must be 32"), false;
-  if (le16(&f[8]) != 32) return error = fieldError(path, "height", le16(&f[8]), "must be 32"), false;
-  const uint16_t startX = le16(&f[10]), startY = le16(&f[12]), startAngle = le16(&f[14]);
-  if (startX > 31) return error = fieldError(path, "startX", startX, "must be at most 31"), false;
-  if (startY > 31) return error = fieldError(path, "startY", startY, "must be at most 31"), false;
-  if (startAngle > 511) return error = fieldError(path, "startAngle", startAngle, "must be at most 511"), false;
-  const uint16_t entities = le16(&f[16]);
-  if (entities > 32) return error = fieldError(path, "entityCount", entities, "must be at most 32"), false;
-  const uint32_t portals = version >= 2 ? le16(&f[26]) : 0;
-  const uint32_t events = version == 4 ? le16(&f[28]) : 0;
-  const uint32_t texts = version == 4 ? le16(&f[30]) : 0;
-  if (portals > 16) return error = fieldError(path, "portalCount", portals, "must be at most 16"), false;
-  if (events > 128) return error = fieldError(path, "eventCount", events, "must be at most 128"), false;
-  if (texts > 32) return error = fieldError(path, "textCount", texts, "must be at most 32"), false;
-  const size_t expected = 1062 + 24u * entities + 42u * portals + 16u * events + 96u * texts;
-  if (f.size() != expected) {
-    error = fieldError(path, "the file size", f.size(),
-                       "must be exactly " + std::to_string(expected) + " for its counts");
-    return false;
-  }
-  for (int32_t i = 0; i < kGridCells; ++i) {
-    const uint8_t cell = f[kLevelHeaderSize + i];
-    if (cell > 15) {
-      error = fieldError(path, "grid cell (" + std::to_string(i % 32) + ", " + std::to_string(i / 32) + ")",
-                         cell, "must be at most 15");
+  // A source is compiled first; either way the engine's own loader judges the level, and its
+  // staged records are what the request takes.
+  std::vector<uint8_t> bytes;
+  if (!readInput(path, bytes, error)) return false;
+  if (isLevelSource(path)) {
+    try {
+      bytes = encodeLevel(compileSource(std::string(bytes.begin(), bytes.end()), path));
+    } catch (const toolio::InputError& e) {
+      error = e.what();
       return false;
     }
   }
-  Request out = r;
-  std::memcpy(out.mapCells, &f[kLevelHeaderSize], kGridCells);
-  std::memset(out.entities, 0, sizeof out.entities);
-  for (uint32_t i = 0; i < entities; ++i) {
-    const uint8_t* e = &f[1062 + 24 * i];
-    int32_t x = static_cast<int32_t>(le32(e)), y = static_cast<int32_t>(le32(e + 4));
-    if (version == 1) {
-      x >>= 16;   // version 1 stores 16.16
-      y >>= 16;
-    }
-    const uint32_t sprite = le32(e + 8);
-    const int32_t scale = static_cast<int32_t>(le32(e + 12));
-    const std::string name = "entity " + std::to_string(i);
-    if (x < 0 || x > 2047) return error = fieldError(path, name + " x", static_cast<uint32_t>(x), "must be 0 to 2047"), false;
-    if (y < 0 || y > 2047) return error = fieldError(path, name + " y", static_cast<uint32_t>(y), "must be 0 to 2047"), false;
-    if (sprite > 15) return error = fieldError(path, name + " sprite", sprite, "must be at most 15"), false;
-    if (scale < 0 || scale > 0x100000) return error = fieldError(path, name + " scale", static_cast<uint32_t>(scale), "must be 0 to 0x100000"), false;
-    out.entities[i] = Entity{x, y, sprite, scale, le32(e + 16), le32(e + 20)};
+  const std::string reason = enginetools::engineValidateLevel(bytes);
+  if (!reason.empty()) {
+    error = path + ": " + reason;
+    return false;
   }
-  out.entityCount = entities;
-  out.ceilingColor = le32(&f[18]) & 0xFFFFFFu;
-  out.floorColor = le32(&f[22]) & 0xFFFFFFu;
-  out.camX = startX * 64u + 32u;
-  out.camY = startY * 64u + 32u;
-  out.camAngle = startAngle;
+  const LevelStaging& staged = levelStaging;
+  Request out = r;
+  std::memcpy(out.mapCells, staged.grid, kGridCells);
+  std::memset(out.entities, 0, sizeof out.entities);
+  for (uint32_t i = 0; i < staged.entityCount; ++i) out.entities[i] = staged.entities[i];
+  out.entityCount = staged.entityCount;
+  // The block's colours are 0x00RRGGBB: the top byte a level file may hold is not sent.
+  out.ceilingColor = staged.header.ceilingColor & 0xFFFFFFu;
+  out.floorColor = staged.header.floorColor & 0xFFFFFFu;
+  out.camX = static_cast<uint32_t>(cellCentre(staged.header.startX));
+  out.camY = static_cast<uint32_t>(cellCentre(staged.header.startY));
+  out.camAngle = staged.header.startAngle;
   r = std::move(out);
   return true;
 }
 
 bool readTexturePack(const std::string& path, std::vector<uint32_t>& slots, std::string& error) {
-  std::vector<uint8_t> f;
-  if (!readWholeFile(path, f, error)) return false;
-  if (f.size() < 8 || std::memcmp(f.data(), "TVTX", 4) != 0) {
-    error = path + ": magic is not \"TVTX\"";
+  std::vector<uint8_t> bytes;
+  if (!readInput(path, bytes, error)) return false;
+  const std::string reason = enginetools::engineValidatePack(bytes);
+  if (!reason.empty()) {
+    error = path + ": " + reason;
     return false;
   }
-  if (le16(&f[4]) != 1) return error = fieldError(path, "version", le16(&f[4]), "must be 1"), false;
-  const uint16_t count = le16(&f[6]);
-  if (count < 1 || count > 16) return error = fieldError(path, "count", count, "must be 1 to 16"), false;
-  const size_t expected = 8 + static_cast<size_t>(count) * 65536;
-  if (f.size() != expected) {
-    error = fieldError(path, "the file size", f.size(), "must be exactly " + std::to_string(expected));
-    return false;
-  }
+  const toolio::TexturePack pack = toolio::decodePack(bytes, path);
   slots.assign(static_cast<size_t>(kTextureSlots) * kTexels, 0);
-  for (size_t i = 0; i < static_cast<size_t>(count) * kTexels; ++i) slots[i] = le32(&f[8 + 4 * i]);
+  for (int slot = 0; slot < pack.count; ++slot) {
+    for (int i = 0; i < kTexels; ++i) slots[static_cast<size_t>(slot) * kTexels + i] = pack.texel(slot, i);
+  }
   return true;
 }
 
 bool writePng(const std::string& path, const uint32_t* frame, std::string& error) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(kFramePixels) * 3);
-  for (int32_t i = 0; i < kFramePixels; ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(frame[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(frame[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(frame[i]);
-  }
   // Written whole under a temporary name and moved over the destination, so a failure leaves
   // no half-written picture.
-  std::vector<char> png;
-  const auto append = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<char>*>(context);
-    out->insert(out->end(), static_cast<char*>(data), static_cast<char*>(data) + size);
-  };
-  error = path + ": cannot write the PNG file";
-  if (stbi_write_png_to_func(append, &png, kFrameWidth, kFrameHeight, 3, rgb.data(), kFrameWidth * 3) == 0) return false;
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(png.data(), static_cast<std::streamsize>(png.size()));
-      out.close();
-      ok = !out.fail();
-    }
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
+  if (!toolio::writeFramePng(path, frame).empty()) {
+    error = path + ": cannot write the PNG file";
     return false;
   }
   error.clear();

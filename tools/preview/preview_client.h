@@ -35,11 +35,13 @@ void writeRequest(PreviewBlock& block, const Request& request, bool publish = tr
 uint32_t loadState(const PreviewBlock& block);        // acquire order
 void storeState(PreviewBlock& block, uint32_t state);  // release order
 
-// A level file (magic "TVLN", versions 1 to 4) as a request: grid, entities, colours and the
-// start cell's centre and heading as the camera. False with a message naming the file, the
-// field and the rule when the file is not a valid level.
+// A level file, or a level source (.toml, compiled), as a request: grid, entities, colours and
+// the start cell's centre and heading as the camera. The engine's own loader judges the level
+// (every rule the game applies); false with its message, naming the file, the record or field
+// and the rule, when the game would not load it. Runs the engine's loader in this process.
 bool readLevelFile(const std::string& path, Request& request, std::string& error);
-// A texture pack (magic "TVTX") into 16 slots: its images fill slots 0 upwards, the rest black.
+// A texture pack into 16 slots, judged by the engine's own pack rules: its images fill slots 0
+// upwards, the rest black.
 bool readTexturePack(const std::string& path, std::vector<uint32_t>& slots, std::string& error);
 // The 320 x 240 frame (0x00RRGGBB, top row first) as an RGB PNG file.
 bool writePng(const std::string& path, const uint32_t* frame, std::string& error);

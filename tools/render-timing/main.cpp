@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "cli.h"
 #include "render_scenes.h"
 
 namespace {
@@ -28,7 +28,11 @@ double medianMicros(Setup setup, Frame frame, int rounds, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
+  CLI::App app{"render-timing: median castWalls times of the benchmark scenes"};
+  toolcli::setUp(app, "render-timing", "1.0");
+  int rounds = 31;
+  app.add_option("ROUNDS", rounds, "rounds of each scene; the median is printed (default 31)")->check(CLI::Range(1, 100000));
+  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
   const double floorTime = medianMicros(renderScenes::builtinStart, renderScenes::floorFrame, rounds, 200);
   struct Scene {
     const char* name;

@@ -1,39 +1,19 @@
 // Whole frames checked by eye once and kept as checksums, the same on every build. With
-// TORVA_WRITE_PNG=DIR set, the Linux test binary also writes each scene to DIR/<name>.png.
+// TORVA_WRITE_PNG=DIR set, the test binary also writes each scene to DIR/<name>.png.
 #include <cstdio>
 #include <cstdlib>
 
+#include "png.h"
 #include "render/render_model.h"
 #include "render/render_support.h"
-
-#if !defined(_WIN32) && __has_include(<stb/stb_image_write.h>)
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-#define TORVA_CAN_WRITE_PNG 1
-#endif
 
 namespace {
 
 void writePngIfAsked(const char* name) {
-#ifdef TORVA_CAN_WRITE_PNG
   const char* dir = std::getenv("TORVA_WRITE_PNG");
   if (dir == nullptr || dir[0] == '\0') return;
-  std::vector<uint8_t> rgb(kFramePixels * 3);
-  for (int32_t i = 0; i < kFramePixels; ++i) {
-    rgb[i * 3 + 0] = (framebuffer[i] >> 16) & 0xFF;
-    rgb[i * 3 + 1] = (framebuffer[i] >> 8) & 0xFF;
-    rgb[i * 3 + 2] = framebuffer[i] & 0xFF;
-  }
   const std::string path = std::string(dir) + "/" + name + ".png";
-  EXPECT_NE(stbi_write_png(path.c_str(), kFrameWidth, kFrameHeight, 3, rgb.data(), kFrameWidth * 3), 0) << path;
-#else
-  (void)name;
-#endif
+  EXPECT_EQ(toolio::writeFramePng(path, framebuffer), "");
 }
 
 // The checksum, and the same frame from the plain model of the drawing.

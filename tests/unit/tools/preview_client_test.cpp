@@ -10,6 +10,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include "levelsrc.h"
 #include "preview_client.h"
 #include "app/preview.h"
 #include "test_support.h"
@@ -26,7 +27,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A version 2 level with two entities, one portal and a few cells set.
+// A version 2 level with two entities, one portal (on the portal cell (2, 2)) and a few cells set.
 std::vector<uint8_t> levelBytes(uint16_t version = 2) {
   const uint16_t portals = version >= 2 ? 1 : 0;
   std::vector<uint8_t> b(1062 + 2 * 24 + 42 * portals, 0);
@@ -51,6 +52,14 @@ std::vector<uint8_t> levelBytes(uint16_t version = 2) {
   put32(b, 1086, static_cast<uint32_t>(2047 * scale));
   put32(b, 1094, 15);
   put16(b, 26, portals == 0 ? 7 : 1);   // version 1 ignores the portal count
+  if (portals != 0) {
+    b[38 + 2 + 2 * 32] = 10;
+    b[1110] = 2;   // cellX, cellY, levelName, destX, destY
+    b[1111] = 2;
+    std::memcpy(&b[1112], "next.dat", 8);
+    put16(b, 1144, 3);
+    put16(b, 1146, 3);
+  }
   return b;
 }
 
@@ -93,23 +102,46 @@ TEST_F(PreviewClient, LevelFileBecomesARequest) {
   }
 }
 
+TEST_F(PreviewClient, LevelSourceGivesTheRequestOfItsCompiledFile) {
+  std::vector<uint8_t> bytes = levelBytes(4);
+  const std::string dat = write("client_level.dat", bytes);
+  Request fromFile;
+  std::string error;
+  ASSERT_TRUE(torvapreview::readLevelFile(dat, fromFile, error)) << error;
+  const std::string source = decompileLevel(decodeLevel(bytes, dat), dat);
+  const std::string toml = write("client_level.toml", std::vector<uint8_t>(source.begin(), source.end()));
+  Request fromSource;
+  ASSERT_TRUE(torvapreview::readLevelFile(toml, fromSource, error)) << error;
+  EXPECT_EQ(std::memcmp(fromSource.mapCells, fromFile.mapCells, sizeof fromFile.mapCells), 0);
+  EXPECT_EQ(std::memcmp(fromSource.entities, fromFile.entities, sizeof fromFile.entities), 0);
+  EXPECT_EQ(fromSource.camAngle, 300u);
+
+  // A source error names the source's line.
+  const std::string bad = write("client_bad.toml", std::vector<uint8_t>{'x', ' ', '=', ' ', '1', '\n'});
+  EXPECT_FALSE(torvapreview::readLevelFile(bad, fromSource, error));
+  EXPECT_NE(error.find("client_bad.toml:1: level: unknown key 'x'"), std::string::npos) << error;
+}
+
 TEST_F(PreviewClient, BadLevelFilesNameTheFieldAndLeaveTheRequest) {
   struct Case {
     const char* expected;   // part of the message
     void (*spoil)(std::vector<uint8_t>&);
   };
   const Case cases[] = {
-      {"magic is not \"TVLN\"", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
-      {"version is 5, must be 1 to 4", [](std::vector<uint8_t>& b) { put16(b, 4, 5); }},
-      {"width is 31", [](std::vector<uint8_t>& b) { put16(b, 6, 31); }},
-      {"startAngle is 512", [](std::vector<uint8_t>& b) { put16(b, 14, 512); }},
-      {"entityCount is 33", [](std::vector<uint8_t>& b) { put16(b, 16, 33); }},
-      {"the file size is 1153, must be exactly 1152", [](std::vector<uint8_t>& b) { b.push_back(0); }},
-      {"the file size is 10", [](std::vector<uint8_t>& b) { b.resize(10); }},
-      {"grid cell (3, 2) is 16, must be at most 15", [](std::vector<uint8_t>& b) { b[38 + 3 + 2 * 32] = 16; }},
-      {"entity 1 x is 2048", [](std::vector<uint8_t>& b) { put32(b, 1086, 2048); }},
-      {"entity 0 sprite is 16", [](std::vector<uint8_t>& b) { put32(b, 1070, 16); }},
-      {"entity 0 scale is 1048577", [](std::vector<uint8_t>& b) { put32(b, 1074, 0x100001); }},
+      {"header: magic \"XVLN\" is not \"TVLN\"", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+      {"header: version 5 is not 1..4", [](std::vector<uint8_t>& b) { put16(b, 4, 5); }},
+      {"header: width 31 is not 32", [](std::vector<uint8_t>& b) { put16(b, 6, 31); }},
+      {"header: startAngle 512 is more than 511", [](std::vector<uint8_t>& b) { put16(b, 14, 512); }},
+      {"header: entityCount 33 is more than 32", [](std::vector<uint8_t>& b) { put16(b, 16, 33); }},
+      {"file size 1153 is not 1152", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+      {"header: read 10 of 38 bytes", [](std::vector<uint8_t>& b) { b.resize(10); }},
+      {"grid: cell (3, 2) holds 16, more than 15", [](std::vector<uint8_t>& b) { b[38 + 3 + 2 * 32] = 16; }},
+      {"entity 1: x 2048 is not 0..2047", [](std::vector<uint8_t>& b) { put32(b, 1086, 2048); }},
+      {"entity 0: sprite 16 is more than 15", [](std::vector<uint8_t>& b) { put32(b, 1070, 16); }},
+      {"entity 0: scale 1048577 is not 0..1048576", [](std::vector<uint8_t>& b) { put32(b, 1074, 0x100001); }},
+      // Rules beyond the layout are the game's too: a start inside a wall, a portal to nowhere.
+      {"start: cell (4, 7) holds 1", [](std::vector<uint8_t>& b) { b[38 + 4 + 7 * 32] = 1; }},
+      {"portal 0: levelName", [](std::vector<uint8_t>& b) { std::memset(&b[1112], 0, 32); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = levelBytes();
@@ -150,7 +182,7 @@ TEST_F(PreviewClient, TexturePackFillsSlotsFromZero) {
   pack.pop_back();
   put16(pack, 6, 17);
   EXPECT_FALSE(torvapreview::readTexturePack(write("client_pack.bin", pack), slots, error));
-  EXPECT_NE(error.find("count is 17"), std::string::npos) << error;
+  EXPECT_NE(error.find("header: count 17 is not 1..16"), std::string::npos) << error;
 }
 
 TEST_F(PreviewClient, RequestLandsInTheBlockAtItsOffsets) {

@@ -1,0 +1,495 @@
+// The editor's model without a window: each edit with its undo and redo, refused values, the
+// round trip of every level version through .dat and .toml, and the loader's verdict.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "cutscene/cutscene.h"
+#include "level_files.h"
+#include "model.h"
+#include "render/render.h"
+
+namespace fs = std::filesystem;
+using namespace torvaedit;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const Document& d) {
+  return encodeLevel(d.level());
+}
+
+Portal makePortal(uint8_t x, uint8_t y, const char* name, uint16_t dx = 3, uint16_t dy = 3) {
+  Portal p{};
+  p.cellX = x;
+  p.cellY = y;
+  std::strncpy(p.levelName, name, sizeof p.levelName - 1);
+  p.destX = dx;
+  p.destY = dy;
+  return p;
+}
+
+ScriptEvent event(uint16_t tick, uint8_t op, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0) {
+  ScriptEvent e{};
+  e.tick = tick;
+  e.opcode = op;
+  e.param0 = p0;
+  e.param1 = p1;
+  e.param2 = p2;
+  return e;
+}
+
+// A version 4 level with a record of every kind, which the loader accepts.
+Document fullDocument() {
+  Document d;
+  EXPECT_EQ(d.addEntity(Entity{200, 300, 13, 0, 0, 0}), "");
+  EXPECT_EQ(d.addEntity(Entity{400, 100, 14, 0x8000, 0, 0}), "");
+  EXPECT_EQ(d.addPortal(makePortal(5, 5, "next.dat")), "");
+  EXPECT_EQ(d.addText("NORTH\nGATE"), "");
+  EXPECT_EQ(d.addText("gate.wav"), "");
+  EXPECT_EQ(d.addEvent(0, event(0, ShowCaption, 0, 30)), "");
+  EXPECT_EQ(d.addEvent(1, event(10, MoveCamera, 400, 400, 20)), "");
+  EXPECT_EQ(d.addEvent(2, event(40, End)), "");
+  return d;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char name[] = "/tmp/torva-edit-test.XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(EditModel, NewLevelLoadsAndIsUnchanged) {
+  Document d;
+  EXPECT_TRUE(checkLevel(d.level()).empty());
+  EXPECT_FALSE(d.changed());
+  EXPECT_FALSE(d.canUndo());
+  EXPECT_TRUE(checkLevel(fullDocument().level()).empty());
+}
+
+// Every edit changes the level, Undo gives back exactly the bytes before, Redo exactly the
+// bytes after, and the header's counts follow the records.
+TEST(EditModel, EveryEditUndoesAndRedoes) {
+  struct Case {
+    const char* name;
+    std::function<std::string(Document&)> edit;
+  };
+  const Case cases[] = {
+      {"paint",
+       [](Document& d) {
+         return d.paintCells({{3 + 4 * 32, 2}, {4 + 4 * 32, 8}});
+       }},
+      {"start", [](Document& d) { return d.setStart(6, 7, 128); }},
+      {"colours", [](Document& d) { return d.setColors(0x102030, 0x405060); }},
+      {"autostart", [](Document& d) { return d.setField(Field::Autostart, 0, 1); }},
+      {"entity x", [](Document& d) { return d.setField(Field::EntityX, 0, 1000); }},
+      {"entity sprite", [](Document& d) { return d.setField(Field::EntitySprite, 1, 15); }},
+      {"entity scale", [](Document& d) { return d.setField(Field::EntityScale, 0, 0x100000); }},
+      {"entity hit points", [](Document& d) { return d.setField(Field::EntityHitPoints, 0, 50); }},
+      {"move entity", [](Document& d) { return d.moveEntity(1, 96, 96); }},
+      {"add entity",
+       [](Document& d) {
+         return d.addEntity(Entity{100, 100, 10, 0, 0, 0});
+       }},
+      {"delete entity", [](Document& d) { return d.deleteEntity(0); }},
+      {"add portal", [](Document& d) { return d.addPortal(makePortal(8, 8, "b.dat")); }},
+      {"delete portal", [](Document& d) { return d.deletePortal(0); }},
+      {"portal cell", [](Document& d) { return d.setField(Field::PortalCellX, 0, 9); }},
+      {"portal level", [](Document& d) { return d.setPortalLevel(0, "e1m2.dat"); }},
+      {"portal fade", [](Document& d) { return d.setField(Field::PortalFade, 0, 1); }},
+      {"text", [](Document& d) { return d.setText(0, "WEST\nGATE"); }},
+      {"add text", [](Document& d) { return d.addText("third"); }},
+      {"delete text", [](Document& d) { return d.deleteText(0); }},
+      {"event tick", [](Document& d) { return d.setField(Field::EventTick, 1, 12); }},
+      {"event param", [](Document& d) { return d.setField(Field::EventParam2, 1, 3600); }},
+      {"add event", [](Document& d) { return d.addEvent(2, event(30, FadeScreen, 16, 10)); }},
+      {"delete event", [](Document& d) { return d.deleteEvent(1); }},
+      {"move event", [](Document& d) { return d.moveEvent(0, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = fullDocument();
+    const auto before = bytesOf(d);
+    const size_t steps = d.historySize();
+    ASSERT_EQ(c.edit(d), "");
+    const auto after = bytesOf(d);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(d.historySize(), steps + 1);
+    const LevelHeader& h = d.level().header;
+    EXPECT_EQ(h.entityCount, d.level().entities.size());
+    EXPECT_EQ(h.portalCount, d.level().portals.size());
+    EXPECT_EQ(h.eventCount, d.level().events.size());
+    EXPECT_EQ(h.textCount, d.level().texts.size());
+    ASSERT_TRUE(d.undo());
+    EXPECT_EQ(bytesOf(d), before);
+    ASSERT_TRUE(d.redo());
+    EXPECT_EQ(bytesOf(d), after);
+  }
+}
+
+// A refused value names the record, the field and the rule, and changes nothing at all: not the
+// level, not the history, not the revision the views follow.
+TEST(EditModel, RefusedValuesChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::string(Document&)> edit;
+    const char* reason;  // a part of the message
+  };
+  const Case cases[] = {
+      {"start x 32", [](Document& d) { return d.setField(Field::StartX, 0, 32); }, "startX 32 is not 0..31"},
+      {"start angle 512", [](Document& d) { return d.setStart(1, 1, 512); }, "startAngle 512"},
+      {"version 5", [](Document& d) { return d.setField(Field::Version, 0, 5); }, "version 5 is not 1..4"},
+      {"version 3 with a script", [](Document& d) { return d.setField(Field::Version, 0, 3); },
+       "only version 4 holds a script"},
+      {"entity x 2048", [](Document& d) { return d.setField(Field::EntityX, 0, 2048); },
+       "entity 0: x 2048 is not 0..2047"},
+      {"entity y -1", [](Document& d) { return d.moveEntity(0, 10, -1); }, "entity 0: y -1"},
+      {"sprite 16", [](Document& d) { return d.setField(Field::EntitySprite, 1, 16); },
+       "entity 1: sprite 16 is not 0..15"},
+      {"scale over 16.0", [](Document& d) { return d.setField(Field::EntityScale, 0, 0x100001); }, "scale"},
+      {"no such entity", [](Document& d) { return d.setField(Field::EntityX, 7, 5); },
+       "entity 7: no such record"},
+      {"33rd entity",
+       [](Document& d) {
+         return d.addEntity(Entity{100, 100, 10, 0, 0, 0});
+       },
+       "at most 32 entities"},
+      {"portal name with /", [](Document& d) { return d.setPortalLevel(0, "a/b.dat"); }, "holds '/'"},
+      {"portal name 4 characters", [](Document& d) { return d.setPortalLevel(0, ".dat"); }, "fewer than 5"},
+      {"portal name .wav", [](Document& d) { return d.setPortalLevel(0, "level.wav"); },
+       "does not end in \".dat\""},
+      {"portal name 32 characters",
+       [](Document& d) { return d.setPortalLevel(0, std::string(28, 'a') + ".dat"); }, "at most 31"},
+      {"two portals on a cell", [](Document& d) { return d.addPortal(makePortal(5, 5, "c.dat")); },
+       "already the trigger of portal 0"},
+      {"portal fade 2", [](Document& d) { return d.setField(Field::PortalFade, 0, 2); },
+       "fade 2 is not 0..1"},
+      {"portal dest 32", [](Document& d) { return d.setField(Field::PortalDestY, 0, 32); }, "destY 32"},
+      {"text with a tab", [](Document& d) { return d.setText(0, "a\tb"); }, "byte 0x09 at offset 1"},
+      {"text of 96 bytes", [](Document& d) { return d.setText(1, std::string(96, 'x')); }, "at most 95"},
+      {"wait over 3600", [](Document& d) { return d.setField(Field::EventParam2, 1, 3601); },
+       "duration is at most 3600"},
+      {"caption names no text", [](Document& d) { return d.setField(Field::EventParam0, 0, 2); },
+       "must name a record 0..1"},
+      {"flag on a move", [](Document& d) { return d.setField(Field::EventFlag, 1, 1); },
+       "only PlaySound takes a flag"},
+      {"cell value 16",
+       [](Document& d) {
+         return d.paintCells({{0, 1}, {1, 16}});
+       },
+       "value 16 is more than 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = fullDocument();
+    if (std::string(c.name) == "33rd entity") {
+      while (d.level().entities.size() < 32) ASSERT_EQ(d.addEntity(Entity{100, 100, 10, 0, 0, 0}), "");
+    }
+    const uint64_t rev = d.revision();
+    const size_t steps = d.historySize();
+    const auto before = bytesOf(d);
+    EXPECT_THAT(c.edit(d), ::testing::HasSubstr(c.reason));
+    EXPECT_EQ(bytesOf(d), before);
+    EXPECT_EQ(d.historySize(), steps);
+    EXPECT_EQ(d.revision(), rev);
+  }
+}
+
+TEST(EditModel, UndoRedoHistoryAndChangedMark) {
+  Document d;
+  EXPECT_EQ(d.paintCells({{40, 2}}), "");
+  EXPECT_EQ(d.paintCells({{41, 3}}), "");
+  d.markSaved();
+  EXPECT_FALSE(d.changed());
+  ASSERT_TRUE(d.undo());
+  EXPECT_TRUE(d.changed());
+  EXPECT_EQ(d.redoLabel(), "paint a cell");
+  ASSERT_TRUE(d.redo());
+  EXPECT_FALSE(d.changed());  // back where the file is
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.paintCells({{42, 4}}), "");  // a new edit drops the redo step...
+  EXPECT_FALSE(d.canRedo());
+  EXPECT_TRUE(d.changed());
+  ASSERT_TRUE(d.undo());
+  EXPECT_TRUE(d.changed());  // ...and the saved state cannot be reached again by undo
+  // Painting a cell with its own value is no step.
+  const size_t steps = d.historySize();
+  EXPECT_EQ(d.paintCells({{40, 2}}), "");
+  EXPECT_EQ(d.historySize(), steps);
+  while (d.undo()) {
+  }
+  EXPECT_EQ(d.level().grid[40], 0);
+  EXPECT_FALSE(d.undo());
+}
+
+// A drag or a brush stroke is one step: Undo takes all of it back at once.
+TEST(EditModel, AGestureIsOneStep) {
+  Document d = fullDocument();
+  const auto before = bytesOf(d);
+  const size_t steps = d.historySize();
+  d.beginGesture();
+  for (int x = 100; x <= 400; x += 50) ASSERT_EQ(d.moveEntity(0, x, 300), "");
+  ASSERT_EQ(d.paintCells({{70, 3}}), "");
+  d.endGesture();
+  EXPECT_EQ(d.historySize(), steps + 1);
+  EXPECT_EQ(d.level().entities[0].x, 400);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(bytesOf(d), before);
+  ASSERT_EQ(d.paintCells({{71, 3}}), "");  // after the gesture, edits are steps again
+  ASSERT_EQ(d.paintCells({{72, 3}}), "");
+  EXPECT_EQ(d.historySize(), steps + 2);
+}
+
+// Record indices that events use follow deletions: the caption and the portal trigger keep
+// naming the same record.
+TEST(EditModel, DeletionsRenumberTheScriptsReferences) {
+  Document d = fullDocument();
+  ASSERT_EQ(d.addEvent(2, event(20, PlaySound, 1)), "");
+  ASSERT_EQ(d.deleteText(0), "");
+  EXPECT_EQ(d.level().events[2].param0, 0u);  // gate.wav is now text 0
+  EXPECT_EQ(d.level().events[0].param0, 0u);  // the caption of the deleted text: a problem
+  ASSERT_EQ(d.addPortal(makePortal(9, 9, "c.dat")), "");
+  ASSERT_EQ(d.addEvent(3, event(25, TriggerPortal, 1)), "");
+  ASSERT_EQ(d.deletePortal(0), "");
+  EXPECT_EQ(d.level().events[3].param0, 0u);
+  EXPECT_EQ(d.level().grid[5 + 5 * 32], 0);  // the deleted portal's cell is floor again
+  EXPECT_EQ(d.level().grid[9 + 9 * 32], PortalCell);
+}
+
+// Version 1 stores positions as 16.16: the editor shows and edits world units, and a version
+// change keeps every entity where it stands.
+TEST(EditModel, VersionOnePositions) {
+  Document d;
+  ASSERT_EQ(d.addEntity(Entity{160, 224, 10, 0, 0, 0}), "");
+  ASSERT_EQ(d.setField(Field::Version, 0, 1), "");
+  EXPECT_EQ(d.level().entities[0].x, 160 << 16);
+  EXPECT_EQ(d.field(Field::EntityX, 0), 160);
+  ASSERT_EQ(d.moveEntity(0, 100, 200), "");
+  EXPECT_EQ(d.level().entities[0].y, 200 << 16);
+  EXPECT_TRUE(checkLevel(d.level()).empty());
+  EXPECT_THAT(d.addPortal(makePortal(4, 4, "a.dat")), ::testing::HasSubstr("version 1 holds no portals"));
+  ASSERT_EQ(d.setField(Field::Version, 0, 2), "");
+  EXPECT_EQ(d.level().entities[0].x, 100);
+  ASSERT_TRUE(d.undo());
+  EXPECT_EQ(d.level().header.version, 1);
+  EXPECT_EQ(d.level().entities[0].x, 100 << 16);
+}
+
+// A behaviour word of 0 means the sprite slot's kind; setting one byte keeps that kind.
+TEST(EditModel, BehaviourBytesKeepTheSpritesKind) {
+  Document d = fullDocument();  // entity 0 is sprite 13, behaviour 0: an enemy
+  EXPECT_EQ(d.field(Field::EntityKind, 0), 1);
+  ASSERT_EQ(d.setField(Field::EntityHitPoints, 0, 40), "");
+  EXPECT_EQ(d.level().entities[0].behavior, 1u | (40u << 8));
+  EXPECT_EQ(d.field(Field::EntityKind, 0), 1);
+}
+
+// Every version written as .dat and as .toml reads back to the same records.
+TEST(EditFiles, EveryVersionRoundTrips) {
+  TempDir dir;
+  for (int version = 1; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    Document d;
+    ASSERT_EQ(d.addEntity(Entity{300, 400, 12, 0x20000, 0, 0x05010203}), "");
+    ASSERT_EQ(d.paintCells({{7 + 8 * 32, 8}, {9 + 8 * 32, 5}, {10 + 8 * 32, 15}}), "");
+    if (version >= 2) {
+      ASSERT_EQ(d.addPortal(makePortal(6, 6, "x.DaT", 30, 2)), "");
+    }
+    if (version == 4) {
+      ASSERT_EQ(d.addText("\xC0\xC1 caption"), "");  // Windows-1251 letters
+      ASSERT_EQ(d.addEvent(0, event(0, ShowCaption, 0, 5)), "");
+      ASSERT_EQ(d.addEvent(1, event(5, End)), "");
+      ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");
+    }
+    if (version != 4) {
+      ASSERT_EQ(d.setField(Field::Version, 0, version), "");
+    }
+    // Cell 15 loads, but the level tool warns of it: a problem that is not fatal.
+    const std::vector<Problem> problems = checkLevel(d.level());
+    ASSERT_FALSE(problems.empty());
+    for (const Problem& p : problems) EXPECT_FALSE(p.fatal) << p.message;
+    for (const char* ext : {".dat", ".toml"}) {
+      SCOPED_TRACE(ext);
+      const std::string path = (dir.path / ("v" + std::to_string(version) + ext)).string();
+      std::string error;
+      ASSERT_TRUE(writeLevel(path, d.level(), error)) << error;
+      LevelData back;
+      ASSERT_TRUE(readLevel(path, back, error)) << error;
+      EXPECT_EQ(encodeLevel(back), bytesOf(d));
+    }
+  }
+}
+
+// The campaign's sources read, write as .dat and .toml, and read back unchanged.
+TEST(EditFiles, CampaignLevelsRoundTrip) {
+  TempDir dir;
+  for (const char* name : {"map", "hub", "level2", "crypt", "level3", "finale", "ending"}) {
+    SCOPED_TRACE(name);
+    const std::string src = std::string(TORVA_SOURCE_DIR) + "/assets-src/levels/" + name + ".toml";
+    LevelData level;
+    std::string error;
+    ASSERT_TRUE(readLevel(src, level, error)) << error;
+    EXPECT_TRUE(checkLevel(level).empty());
+    for (const char* ext : {".dat", ".toml"}) {
+      const std::string path = (dir.path / (std::string(name) + ext)).string();
+      ASSERT_TRUE(writeLevel(path, level, error)) << error;
+      LevelData back;
+      ASSERT_TRUE(readLevel(path, back, error)) << error;
+      EXPECT_EQ(encodeLevel(back), encodeLevel(level));
+    }
+  }
+}
+
+// Damaged input is refused with the file and the rule named, and the level in hand stays.
+TEST(EditFiles, BadInputIsNamedAndChangesNothing) {
+  TempDir dir;
+  const std::string good = (dir.path / "good.dat").string();
+  std::string error;
+  Document d = fullDocument();
+  ASSERT_TRUE(writeLevel(good, d.level(), error));
+  auto bytes = encodeLevel(d.level());
+
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;
+  };
+  std::string shortFile(bytes.begin(), bytes.end() - 1);
+  std::string badVersion(bytes.begin(), bytes.end());
+  badVersion[4] = 9;
+  const Case cases[] = {
+      {"short.dat", shortFile, "does not match the header's counts"},
+      {"version.dat", badVersion, "version 9"},
+      {"tiny.dat", "TVLN", "shorter than the 38-byte header"},
+      {"broken.toml", "version = 4\nstart = { x = 1, y = 1 }\ngrid = [\"111\"]\n", "broken.toml:3"},
+      {"syntax.toml", "version = = 4\n", "syntax.toml:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.content;
+    LevelData level = d.level();
+    EXPECT_FALSE(readLevel(path, level, error));
+    EXPECT_THAT(error, ::testing::HasSubstr(path));
+    EXPECT_THAT(error, ::testing::HasSubstr(c.message));
+    EXPECT_EQ(encodeLevel(level), bytes);
+  }
+  LevelData missing;
+  EXPECT_FALSE(readLevel((dir.path / "missing.dat").string(), missing, error));
+  EXPECT_THAT(error, ::testing::HasSubstr("missing.dat: cannot read the file"));
+
+  // A name that is not a file (a folder, a pipe; a device likewise) is refused, not replaced by
+  // the rename, and no scratch file is left behind.
+  fs::create_directory(dir.path / "folder.dat");
+  ASSERT_EQ(::mkfifo((dir.path / "pipe.dat").c_str(), 0600), 0);
+  Document other;
+  for (const char* name : {"folder.dat", "pipe.dat"}) {
+    EXPECT_FALSE(writeLevel((dir.path / name).string(), other.level(), error));
+    EXPECT_THAT(error, ::testing::HasSubstr(std::string(name) + ": exists and is not a file"));
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path / "folder.dat"));
+  EXPECT_TRUE(fs::is_fifo(dir.path / "pipe.dat"));
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir.path)) files += e.path().filename().string()[0] == '.';
+  EXPECT_EQ(files, 0);
+}
+
+// The loader's verdict names the rule and the record a click selects.
+TEST(EditFiles, ProblemsNameTheRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(Document&)> edit;
+    const char* message;
+    RecordRef record;
+  };
+  const Case cases[] = {
+      {"start on a wall",
+       [](Document& d) {
+         d.paintCells({{1 + 32, 1}});
+       },
+       "start: cell (1, 1) holds 1",
+       {RecordKind::Start, 0}},
+      {"portal on a wall",
+       [](Document& d) {
+         d.paintCells({{5 + 5 * 32, 2}});
+       },
+       "portal 0: trigger cell (5, 5) holds 2",
+       {RecordKind::Portal, 0}},
+      {"portal cell without a portal",
+       [](Document& d) {
+         d.paintCells({{9 + 9 * 32, PortalCell}});
+       },
+       "grid: cell (9, 9) holds 10",
+       {RecordKind::Cell, 9 + 9 * 32}},
+      {"ticks out of order",
+       [](Document& d) {
+         d.setField(Field::EventTick, 1, 0);
+         d.setField(Field::EventTick, 0, 5);
+       },
+       "event 1: tick 0 is less than the tick 5",
+       {RecordKind::Event, 1}},
+      {"move into a wall",
+       [](Document& d) {
+         d.paintCells({{6 + 6 * 32, 3}});
+       },
+       "event 1: MoveCamera target cell (6, 6)",
+       {RecordKind::Event, 1}},
+      {"sound name",
+       [](Document& d) {
+         d.setText(1, "gate.mp3");
+         d.addEvent(2, event(20, PlaySound, 1));
+       },
+       "event 2: PlaySound sound name",
+       {RecordKind::Event, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = fullDocument();
+    c.edit(d);
+    auto problems = checkLevel(d.level());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0].message, ::testing::HasSubstr(c.message));
+    EXPECT_EQ(problems[0].record, c.record);
+  }
+}
+
+// The pack in use: a missing pack or one the engine refuses is named, and the engine's generated
+// textures are what the editor shows then (as the game draws without a usable pack).
+TEST(EditFiles, TexturePacksTheEngineCannotUse) {
+  TempDir dir;
+  std::vector<uint32_t> generated, slots;
+  std::string error;
+  ASSERT_TRUE(engineTextures("", generated, error));
+  ASSERT_EQ(generated.size(), static_cast<size_t>(kTextureSlots) * kTexels);
+  const std::string bogus = (dir.path / "texturepack.bin").string();
+  std::ofstream(bogus, std::ios::binary) << "TVTX not really a pack";
+  struct Case {
+    std::string pack;
+    const char* message;
+  };
+  const Case cases[] = {{(dir.path / "missing.bin").string(), "cannot open the texture pack"},
+                        {bogus, "the engine refuses this texture pack"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pack);
+    error.clear();
+    EXPECT_FALSE(engineTextures(c.pack, slots, error));
+    EXPECT_THAT(error, ::testing::HasSubstr(c.pack + ": " + c.message));
+    EXPECT_EQ(slots, generated);
+  }
+  // The pack beside a level is found without asking.
+  fs::create_directories(dir.path / "textures");
+  fs::copy_file(bogus, dir.path / "textures" / "texturepack.bin");
+  EXPECT_EQ(packBeside((dir.path / "level.dat").string()),
+            (dir.path / "textures" / "texturepack.bin").string());
+  EXPECT_EQ(packBeside((dir.path / "textures" / "x.dat").string()), "");
+}

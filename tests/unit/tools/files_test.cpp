@@ -1,0 +1,93 @@
+// The tools' file helpers: reading stops at the bound and refuses what is not a regular file
+// (without waiting on a FIFO); writing replaces a file whole or leaves everything as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ToolFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("torva-tool-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string put(const std::string& name, size_t size) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+    return p.string();
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ToolFiles, ReadingKeepsToTheBoundAndToRegularFiles) {
+  struct Case {
+    std::string path;
+    size_t bound;
+    toolio::ReadStatus want;
+    size_t bytes;
+  };
+  const std::vector<Case> cases = {
+      {put("empty", 0), 16, toolio::ReadStatus::Ok, 0},
+      {put("at-bound", 100000), 100000, toolio::ReadStatus::Ok, 100000},   // more than one read
+      {put("over-bound", 100001), 100000, toolio::ReadStatus::TooLarge, 0},
+      {(dir_ / "missing").string(), 16, toolio::ReadStatus::CannotRead, 0},
+      {dir_.string(), 16, toolio::ReadStatus::CannotRead, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out(3, 7);
+    EXPECT_EQ(toolio::readFileBounded(c.path, c.bound, out), c.want) << c.path;
+    EXPECT_EQ(out.size(), c.bytes) << c.path;
+  }
+}
+
+#ifndef _WIN32
+TEST_F(ToolFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = (dir_ / "pipe.dat").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(toolio::readFileBounded(fifo, 16, out), toolio::ReadStatus::CannotRead);
+}
+#endif
+
+TEST_F(ToolFiles, WritingReplacesWholeOrLeavesTheFolderAsItWas) {
+  const std::string path = put("level.dat", 5);
+  EXPECT_EQ(toolio::writeFileAtomic(path, std::string("new bytes")), "");
+  EXPECT_EQ(toolio::readFile(path), std::vector<uint8_t>({'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"level.dat"});   // no temporary file left
+
+  const std::string nowhere = (dir_ / "no" / "such" / "x.dat").string();
+  EXPECT_NE(toolio::writeFileAtomic(nowhere, std::string("x")).find(nowhere), std::string::npos);
+
+  // All or none: a folder where the second file should go stops the first as well.
+  fs::create_directories(dir_ / "taken");
+  const std::string err = toolio::writeFilesAtomic({{(dir_ / "a.png").string(), {1}}, {(dir_ / "taken").string(), {2}}});
+  EXPECT_NE(err.find("exists and is not a file"), std::string::npos) << err;
+  EXPECT_EQ(entries(), (std::vector<std::string>{"level.dat", "taken"}));
+}
+
+}  // namespace

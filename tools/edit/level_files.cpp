@@ -1,0 +1,155 @@
+// torva-edit's files: reading and writing levels through the level tool's format code, and the
+// engine's own loader and texture pack code as the judges of what the editor holds.
+#include "level_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include "../common/engine.h"
+#include "../common/files.h"
+#include "../common/text.h"
+#include "warnings.h"
+#include "app/app.h"
+#include "render/render.h"
+
+namespace fs = std::filesystem;
+
+namespace torvaedit {
+
+bool isSourcePath(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+  return ext == ".toml";
+}
+
+bool readLevel(const std::string& path, LevelData& level, std::string& error) {
+  auto data = toolio::readFile(path);
+  if (!data) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  try {
+    LevelData read = isSourcePath(path) ? compileSource(std::string(data->begin(), data->end()), path)
+                                        : decodeLevel(*data, path);
+    // The editor keeps the counts equal to the records; a file whose counts a version ignores
+    // (a version 1 portalCount, say) is read as holding none, which is what the engine reads.
+    syncCounts(read);
+    level = std::move(read);
+    return true;
+  } catch (const toolio::InputError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = path + ": " + e.what();
+  }
+  return false;
+}
+
+bool writeLevel(const std::string& path, const LevelData& level, std::string& error) {
+  // The file goes in by a rename, which would put it in place of whatever the name is now: a
+  // device such as /dev/null, a pipe or a folder is refused instead of replaced.
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    error = path + ": exists and is not a file; the level is not written";
+    return false;
+  }
+  try {
+    std::string err;
+    if (isSourcePath(path)) {
+      err = toolio::writeFileAtomic(path, decompileLevel(level, path));
+    } else {
+      std::vector<uint8_t> bytes = encodeLevel(level);
+      err = toolio::writeFileAtomic(path, bytes.data(), bytes.size());
+    }
+    if (!err.empty()) {
+      error = err;
+      return false;
+    }
+    return true;
+  } catch (const toolio::InputError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = path + ": " + e.what();
+  }
+  return false;
+}
+
+RecordRef recordOfMessage(const std::string& message) {
+  static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
+  static const std::regex cell("^grid: cell \\(([0-9]+), ([0-9]+)\\)");
+  std::smatch m;
+  if (std::regex_search(message, m, rec)) {
+    const int i = std::stoi(m[2]);
+    const std::string k = m[1];
+    RecordKind kind = k == "entity"   ? RecordKind::Entity
+                      : k == "portal" ? RecordKind::Portal
+                      : k == "event"  ? RecordKind::Event
+                                      : RecordKind::Text;
+    return {kind, i};
+  }
+  if (std::regex_search(message, m, cell))
+    return {RecordKind::Cell, std::stoi(m[1]) + std::stoi(m[2]) * kGridSize};
+  if (message.rfind("start:", 0) == 0 || message.rfind("header: start", 0) == 0)
+    return {RecordKind::Start, 0};
+  if (message.rfind("header", 0) == 0 || message.rfind("script:", 0) == 0 ||
+      message.rfind("file size", 0) == 0) {
+    return {RecordKind::Header, 0};
+  }
+  return {};
+}
+
+std::vector<Problem> checkLevel(const LevelData& level) {
+  std::vector<Problem> out;
+  const std::vector<uint8_t> bytes = encodeLevel(level);
+  // Every rule of the engine's loader, on the bytes the file would hold; nothing live changes.
+  if (!validateLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
+    const std::string reason =
+        levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
+    out.push_back({reason, recordOfMessage(reason), true});
+  }
+  // The level tool's warnings: what the loader accepts but the game will show otherwise than
+  // the designer meant. Without an assets folder the sound files and sprite images are not
+  // judged; everything in the level itself is.
+  if (out.empty()) {
+    try {
+      for (const LevelWarning& w : levelWarnings(level, WarningContext{})) {
+        const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
+        out.push_back({message, recordOfMessage(message), false});
+      }
+    } catch (const toolio::InputError& e) {
+      out.push_back({e.what(), recordOfMessage(""), false});
+    }
+  }
+  return out;
+}
+
+std::string packBeside(const std::string& levelPath) {
+  std::error_code ec;
+  fs::path beside = fs::path(levelPath).parent_path() / "textures" / "texturepack.bin";
+  return fs::is_regular_file(beside, ec) ? beside.string() : "";
+}
+
+bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
+  enginetools::freshEngine();
+  buildTextures();
+  bool ok = true;
+  if (!pack.empty()) {
+    std::error_code ec;
+    if (!fs::is_regular_file(pack, ec)) {
+      error = pack + ": cannot open the texture pack";
+      ok = false;
+    } else if (!enginetools::engineLoadPackFile(pack)) {
+      error = pack +
+              ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
+      buildTextures();
+      ok = false;
+    }
+  }
+  slots.assign(&textureBank.slots[0][0],
+               &textureBank.slots[0][0] + static_cast<size_t>(kTextureSlots) * kTexels);
+  return ok;
+}
+
+}  // namespace torvaedit

@@ -1,0 +1,49 @@
+// torva-edit's files: a level read from and written to .toml or .dat through the level tool's
+// compile/decompile and encode/decode, the engine loader's verdict on the level being edited,
+// and the texture pack in use.
+//
+// Lifetimes: nothing here holds state between calls. The verdict runs the loader's stages
+// without committing; the textures are built in a fresh engine, whose records they replace.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace torvaedit {
+
+bool isSourcePath(const std::string& path);  // ends in .toml (any case)
+
+// Reads a level: .toml compiled, anything else decoded as a level file. False with a message
+// naming the file and the rule; `level` is then untouched.
+bool readLevel(const std::string& path, LevelData& level, std::string& error);
+// Writes the level whole under a temporary name beside `path`, then renames it: .toml as its
+// source, anything else as the level file's bytes. False with a message; the file on disk is
+// then as it was.
+bool writeLevel(const std::string& path, const LevelData& level, std::string& error);
+
+// One thing wrong with the level: the rule in the loader's words, and the record it is about
+// (for a click to select).
+struct Problem {
+  std::string message;
+  RecordRef record;
+  bool fatal = true;  // the loader rejects the level (false: a warning)
+};
+// The engine loader's verdict on the level (empty: it loads): every rule of the real loader on the
+// bytes the file would hold (validateLevelBytes); when it loads, the level tool's warnings
+// follow with fatal = false.
+std::vector<Problem> checkLevel(const LevelData& level);
+// The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
+RecordRef recordOfMessage(const std::string& message);
+
+// The pack in use for a level: `explicitPack` if given, else textures/texturepack.bin beside the
+// level ("" when there is none).
+std::string packBeside(const std::string& levelPath);
+
+// The 16 texture slots (kTexels texels 0x00RRGGBB each, slot after slot) the engine draws with: its generated
+// textures, and over them the pack's images when `pack` is given. False with a message (the
+// slots are then the generated ones) when the engine refuses the pack or it cannot be read.
+bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error);
+
+}  // namespace torvaedit
