@@ -63,10 +63,7 @@ void BM_GameplayUpdates32Enemies(benchmark::State& state) {
   uint32_t frame = 0;
   for (auto _ : state) {
     headlessState.keyDown[kVkControl] = (frame & 1) != 0;
-    readInput();
-    updatePlayer();
-    updateEntities();
-    updateWeapon();
+    simulateTick();
     playerStats.health = 100;
     playerStats.ammo = 50;
     if ((++frame & 255) == 0) {

@@ -43,7 +43,7 @@ void BM_HudDenseMinimap(benchmark::State& state) {
   showEverything();
   castWalls();
   for (auto _ : state) {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     drawStatusBar();
     benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
   }
@@ -54,7 +54,7 @@ BENCHMARK(BM_HudDenseMinimap)->Unit(benchmark::kMicrosecond);
 void BM_HudBuiltinLevel(benchmark::State& state) {
   startGame();
   for (auto _ : state) {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     drawStatusBar();
     benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
   }

@@ -46,9 +46,8 @@ void initGame();
 // Runs the main loop until `running` is cleared or WM_QUIT is drained; then shuts down.
 // Returns the exit code (0).
 uint32_t runMainLoop();
-// The window procedure: WM_DESTROY and the Esc key-down end the run; the rest goes to the
-// platform's default handling.
-intptr_t windowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// windowProc (declared in platform.h, which calls it back) is the shell's too: WM_DESTROY and
+// the Esc key-down end the run; the rest goes to the platform's default handling.
 // One game frame, in the fixed order of work.
 void frameTick();
 // The same frame without its pure drawing steps (view, HUD or cutscene overlay, status bar,
@@ -72,6 +71,8 @@ bool loadLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t
 // cleared when it passes).
 bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
                         int32_t startAngle);
+// The built-in level: the cutscene stops (and any sound with it), then the world's records.
+void buildBuiltinLevel();
 // The command-line level, else the default level file, else the built-in level; then
 // resetEntities. Called at start-up and on restart after death.
 void startLevel();
@@ -79,6 +80,40 @@ void startLevel();
 // (platformDiagnostic): on failure the name, the path read and the reason, then `fallback`
 // (what the game does instead); a success only when the platform is verbose.
 void reportLevelLoad(const char* asked, bool loaded, const char* fallback);
+// R after death: health and ammunition back to their start, alive, the first level again.
+void restartAfterDeath();
+
+// The use action: the door ahead opens or closes, else the portal ahead is entered.
+void useAction();
+// The walk-in trigger: the portal of a cell the player has just arrived in is entered.
+void checkPortalTrigger();
+// Starts the transition of the portal asked for in portalRequest (if any) and takes the request.
+void enterRequestedPortal();
+// Begins the transition to a level: busy, the destination copied to the pending records, then
+// the fade-out (fade 1) or the load at once (fade 0). Nothing while a transition runs.
+void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
+                     uint32_t fade);
+// Loads the pending destination at the pending start; on failure the load error shows.
+void performLoad();
+// The transition's step at the end of a frame: fade-out, the load in the black frame, fade-in;
+// darkens the finished frame by the step reached.
+void updateTransition();
+
+// ---- One tick's simulation (frameTick's order) ------------------------------------------
+// The keys (the game's sampleKeys against our window, masked while a cutscene plays); Esc held
+// ends the run.
+void readInput();
+// The player's tick: busy is set; a dead player or a running transition does nothing more; a
+// cutscene pending or asked for (C) starts, and a playing one steps or is skipped (Tab) with
+// busy left set; otherwise busy is cleared and the player has control. Then the walk-in
+// trigger, unless a transition runs.
+void updatePlayer();
+// busy | dead | cutscene active | autostartPending | transitionState; non-zero = blocked.
+uint32_t isInputBlocked();
+// The simulation of one frame, before anything is drawn: the load error's countdown,
+// readInput, updatePlayer, updateEntities (or the restart when R is pressed after death) and
+// updateWeapon, each of the last two only while the input is not blocked.
+void simulateTick();
 
 // ---- Screenshot ---------------------------------------------------------------------------
 constexpr const char* kScreenshotName = "screenshot.bmp";

@@ -1,37 +1,23 @@
-// Level flow: the first level and the restart, the portal transition with its fade out and in
-// around the load, and the load itself.
+// Level flow: the load's stages and what a load means beyond the world, the first level and
+// the restart, the use action and the walk-in trigger with the portals they and the script ask
+// for, and the portal transition with its fade out and in around the load. Every crossing of
+// the layers a level change needs (world, game, cutscene, HUD) is a call made from here.
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "platform/platform.h"
-#include "render/render.h"
 #include "world/world.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-constexpr int32_t kFadeSteps = 16;
-
 // One diagnostic line: the name and the path quoted (4 bytes per byte at worst), the reason,
 // the fallback.
 constexpr uint32_t kQuotedPathSize = 4 * kLevelPathSize + 3;
 char reportLine[3 * kQuotedPathSize + kLevelLoadErrorSize];
 
-// Darkens the finished frame by fadeStep sixteenths.
-void darkenFrame() {
-  if (fadeStep <= 0) return;
-  if (fadeStep >= kFadeSteps) {
-    for (Color& pixel : framebuffer) pixel = 0;
-    return;
-  }
-  dimFrame(static_cast<uint32_t>(kFadeSteps - fadeStep));
-}
-
-}  // namespace
-
-namespace {
 // The two validation stages on the staged level, in the order their messages take precedence.
 bool validateStaged(int32_t startX, int32_t startY, int32_t startAngle, LevelStart* start) {
   return validateStagedScript() && validateStagedLevel(startX, startY, startAngle, start);
@@ -71,6 +57,11 @@ bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int
   return true;
 }
 
+void buildBuiltinLevel() {
+  stopCutscene();   // the built-in level has no script; the stop also ends any sound
+  buildBuiltinWorld();
+}
+
 void startLevel() {
   const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;
   const bool loaded = loadLevel(name, -1, -1, 0);
@@ -103,6 +94,40 @@ void reportLevelLoad(const char* asked, bool loaded, const char* fallback) {
                   problem[0] != '\0' ? problem : levelLoadError, fallback);
   }
   platformDiagnostic(reportLine);
+}
+
+void restartAfterDeath() {
+  playerStats.health = kStartHealth;
+  playerStats.ammo = kStartAmmo;
+  playerStats.dead = 0;
+  playerStats.damageFlash = 0;
+  startLevel();
+  resetEntities();
+}
+
+void enterRequestedPortal() {
+  const PortalRequest request = portalRequest;
+  portalRequest = PortalRequest{};
+  if (request.source == PortalNone) return;
+  const Portal& p = request.portal;
+  startTransition(p.levelName, p.destX, p.destY, p.destAngle, p.fade);
+  if (request.source == PortalByScript) {
+    // The fade-out carries on from the darkness the script had reached.
+    if (transitionState == FadingOut &&
+        static_cast<uint32_t>(request.darkness) > static_cast<uint32_t>(fadeStep)) {
+      fadeStep = request.darkness;
+    }
+  }
+}
+
+void useAction() {
+  useCellAhead();
+  enterRequestedPortal();
+}
+
+void checkPortalTrigger() {
+  checkPortalArrival();
+  enterRequestedPortal();
 }
 
 void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
@@ -164,5 +189,5 @@ void updateTransition() {
       }
       break;
   }
-  darkenFrame();
+  applyTransitionFade();
 }

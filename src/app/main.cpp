@@ -72,14 +72,10 @@ intptr_t windowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr
 
 namespace {
 void runFrame(bool draw) {
-  if (loadErrorTimer != 0) --loadErrorTimer;
-  readInput();
-  updatePlayer();
-  updateEntities();
-  updateWeapon();
+  simulateTick();
   if (draw) {
     castWalls();
-    drawHud();   // draws the cutscene overlay instead while a cutscene plays
+    drawHud(frameClock.displayedFps);   // draws the cutscene overlay instead while a cutscene plays
     if (cutscene.active == 0) drawStatusBar();
     applyScreenFade();
   }

@@ -26,7 +26,7 @@ uint32_t readWord(const uint32_t& field) {
   return value;
 }
 
-constexpr uint32_t kWorldLimit = 2048;     // positions are below 32 cells of 64 units
+constexpr uint32_t kWorldLimit = kWorldSize;   // positions are below 32 cells of 64 units
 constexpr uint32_t kMaxCellValue = 15;
 constexpr uint32_t kMaxSprite = 15;
 constexpr uint32_t kMaxScale = 0x100000;   // 16.0 in 16.16
@@ -57,7 +57,7 @@ bool servePreviewRequest(PreviewBlock* block) {
   const uint32_t camY = readWord(block->camY);
   if (camY >= kWorldLimit) return false;
   playerPose.posY = static_cast<int32_t>(camY);
-  playerPose.angle = static_cast<int32_t>(readWord(block->camAngle) & 511u);
+  playerPose.angle = static_cast<int32_t>(readWord(block->camAngle) & static_cast<uint32_t>(kAngleMask));
   ceilingColor = readWord(block->ceilingColor);
   floorColor = readWord(block->floorColor);
 

@@ -50,15 +50,10 @@ void triggerPortalEvent(const ScriptEvent& e) {
     stopCutscene();
     return;
   }
-  // A copy: a transition without fade loads the destination level, which replaces the portals.
-  const Portal portal = portals[e.param0];
   stopCutscene();
-  startTransition(portal.levelName, portal.destX, portal.destY, portal.destAngle, portal.fade);
-  // The fade-out carries on from the darkness the script had reached.
-  if (transitionState == FadingOut &&
-      static_cast<uint32_t>(darkness) > static_cast<uint32_t>(fadeStep)) {
-    fadeStep = darkness;
-  }
+  // The level flow enters it right after the player's update, which ends with this tick; its
+  // fade-out carries on from the darkness the script had reached.
+  requestPortal(PortalByScript, portals[e.param0], darkness);
 }
 
 // Dispatches every event due in this tick. False when the cutscene ended (the tick is not
@@ -142,7 +137,7 @@ void updateCutscene() {
   }
   if (c.turnDuration != 0) {
     ++c.turnElapsed;
-    playerPose.angle = interpolate(c.turnStart, c.turnDelta, c.turnElapsed, c.turnDuration) & 511;
+    playerPose.angle = interpolate(c.turnStart, c.turnDelta, c.turnElapsed, c.turnDuration) & kAngleMask;
     if (c.turnElapsed >= c.turnDuration) c.turnDuration = 0;
   }
   if (c.fadeDuration != 0) {

@@ -20,7 +20,7 @@ void stopCutscene() {
   // passing through; the player must not be left there, so the move is finished at once.
   // The target is walkable: the loader accepts only moves that end on 0, 6 or 10.
   if (cutscene.moveDuration != 0) {
-    const int32_t here = cellAt(playerPose.posX >> 6, playerPose.posY >> 6);
+    const int32_t here = cellAt(cellOf(playerPose.posX), cellOf(playerPose.posY));
     if (isSolid(here) && here != PortalCell) {
       playerPose.posX = cutscene.moveTargetX;
       playerPose.posY = cutscene.moveTargetY;

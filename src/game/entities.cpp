@@ -1,6 +1,5 @@
 // Entities at run time: behaviour derived from the records, pickups, enemies that chase and
-// hit the player, bodies, the player's death and the restart.
-#include "app/app.h"
+// hit the player, bodies and the player's death.
 #include "base/base.h"
 #include "game/game.h"
 #include "world/world.h"
@@ -21,15 +20,6 @@ constexpr uint32_t kSpriteEnemy = 13, kSpriteHealth = 14, kSpriteAmmo = 15;
 int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
 int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
-void restartAfterDeath() {
-  playerStats.health = 100;
-  playerStats.ammo = 50;
-  playerStats.dead = 0;
-  playerStats.damageFlash = 0;
-  startLevel();
-  resetEntities();
-}
-
 // One enemy's tick. Returns true when its hit killed the player.
 bool updateEnemy(int32_t i, int32_t dx, int32_t dy, int32_t d2) {
   EntityRuntime& rt = entityRuntime;
@@ -46,8 +36,8 @@ bool updateEnemy(int32_t i, int32_t dx, int32_t dy, int32_t d2) {
   const int32_t sx = dx > kDeadZone ? s : (dx < -kDeadZone ? -s : 0);
   const int32_t sy = dy > kDeadZone ? s : (dy < -kDeadZone ? -s : 0);
   // Only the cell of the enemy's new centre is tested.
-  if (sx != 0 && !isSolid(cellAt((e.x + sx) >> 6, e.y >> 6))) e.x += sx;
-  if (sy != 0 && !isSolid(cellAt(e.x >> 6, (e.y + sy) >> 6))) e.y += sy;
+  if (sx != 0 && !isSolid(cellAt(cellOf(e.x + sx), cellOf(e.y)))) e.x += sx;
+  if (sy != 0 && !isSolid(cellAt(cellOf(e.x), cellOf(e.y + sy)))) e.y += sy;
 
   if (d2 > kAttackReachSquared) return false;   // measured before this tick's step
   if (++rt.timer[i] < kAttackInterval) return false;
@@ -90,11 +80,6 @@ void resetEntities() {
 }
 
 void updateEntities() {
-  if (playerStats.dead != 0) {
-    if (inputState.restart != 0) restartAfterDeath();
-    return;
-  }
-  if (isInputBlocked() != 0) return;
 
   PlayerStats& ps = playerStats;
   EntityRuntime& rt = entityRuntime;

@@ -37,8 +37,10 @@ struct InputState {      // one-byte flags, 0 or 1, in this order
 static_assert(sizeof(InputState) == 21);
 extern InputState inputState;
 
-// Polls the keys once per frame, right before updatePlayer.
-void readInput();
+// Polls the keys once per frame, right before the player's tick: only the latches are cleared
+// while `gameWindow` is not the foreground window, and movement, use and fire are masked while
+// `cutscenePlaying`. True when Esc is held (in the foreground), which ends the run.
+bool sampleKeys(uintptr_t gameWindow, bool cutscenePlaying);
 
 // ---- Player -------------------------------------------------------------------------------
 struct MovementTuning {
@@ -49,10 +51,13 @@ struct MovementTuning {
 };
 constexpr MovementTuning movementTuning{};
 
+constexpr int32_t kStartHealth = 100;   // also what a restart after death gives back
+constexpr int32_t kStartAmmo = 50;
+
 struct PlayerStats {
-  int32_t health = 100;      // points, never below 0
+  int32_t health = kStartHealth;   // points, never below 0
   int32_t maxHealth = 100;   // constant
-  int32_t ammo = 50;         // rounds
+  int32_t ammo = kStartAmmo;       // rounds
   int32_t maxAmmo = 99;      // constant
   int32_t score = 0;         // only ever increased
   int32_t keys = 0;          // only ever increased by 1
@@ -67,9 +72,10 @@ extern PlayerStats playerStats;
 // startTransition. Non-zero: the player may not act for the rest of the tick.
 extern uint32_t busy;
 
-void updatePlayer();
-// busy | dead | cutscene active | autostartPending | transitionState; non-zero = blocked.
-uint32_t isInputBlocked();
+// The ticks in which the player has control: turning, then the use action (the door ahead
+// toggles; a portal ahead is asked for in portalRequest, and then the player does not move in
+// this tick), then movement. Called by the shell's updatePlayer.
+void controlPlayer();
 
 // ---- Entities -----------------------------------------------------------------------------
 enum EntityKind : int32_t { KindNone = 0, Enemy = 1, HealthPickup = 2, AmmoPickup = 3, Key = 4 };
@@ -86,6 +92,8 @@ struct EntityRuntime {     // slot i belongs to entity record i
 extern EntityRuntime entityRuntime;
 
 void resetEntities();
+// One tick of pickups and enemies. The shell calls it only while the input is not blocked
+// (a dead player included); the restart after death is the shell's too.
 void updateEntities();
 // score += points, wrapping at 2^32 like the rest of the engine's counters.
 inline void addScore(int32_t points) {
@@ -94,6 +102,8 @@ inline void addScore(int32_t points) {
 }
 
 // ---- Weapon -------------------------------------------------------------------------------
+// One tick of the weapon's timers and the shot; the shell calls it only while the input is not
+// blocked.
 void updateWeapon();
 // Distance in rayUnits (1/256 world unit) to the first solid cell along the view direction.
 uint32_t traceWallDistance();

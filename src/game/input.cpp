@@ -1,6 +1,5 @@
 // Keyboard and mouse sampling: held flags, edge flags with their latches, the minimap toggle, Esc.
-#include "app/app.h"
-#include "cutscene/cutscene.h"
+#include "base/base.h"
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -31,17 +30,17 @@ void edge(bool isDown, uint8_t& flag, uint8_t& latch) {
 }
 }  // namespace
 
-void readInput() {
+bool sampleKeys(uintptr_t gameWindow, bool cutscenePlaying) {
   InputState& in = inputState;
   in.forward = in.back = in.strafeLeft = in.strafeRight = in.turnLeft = in.turnRight = 0;
   in.run = in.use = in.screenshotRequest = in.cutsceneRequest = in.skip = 0;
   in.fire = in.restart = 0;
 
-  if (platformForegroundWindow() != shell.windowHandle) {
+  if (platformForegroundWindow() != gameWindow) {
     // A key still held when the focus comes back gives an edge in the first foreground tick.
     in.useLatch = in.minimapLatch = in.screenshotLatch = in.cutsceneLatch = 0;
     in.skipLatch = in.fireLatch = in.restartLatch = 0;
-    return;
+    return false;
   }
 
   in.forward = down(kVkW, kVkUp);
@@ -62,11 +61,11 @@ void readInput() {
   edge(down(kVkSpace, kVkControl, kVkLButton), in.fire, in.fireLatch);
   edge(down(kVkR), in.restart, in.restartLatch);
 
-  if (cutscene.active != 0) {
+  if (cutscenePlaying) {
     // The latches stay: a key pressed during the cutscene gives no edge when it ends.
     in.forward = in.back = in.strafeLeft = in.strafeRight = in.turnLeft = in.turnRight = 0;
     in.run = in.use = in.fire = 0;
   }
 
-  if (down(kVkEscape)) shell.running = 0;
+  return down(kVkEscape);
 }

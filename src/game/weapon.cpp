@@ -14,6 +14,7 @@ constexpr int32_t kNoDepth = 999999;
 constexpr int32_t kKillScore = 100;
 constexpr int32_t kKillAmmo = 10;
 constexpr int32_t kTraceCrossings = 66;
+constexpr int32_t kHitHalfWidth = 16;        // world units each side of an enemy of scale 1.0
 
 void countDown(int32_t& ticks) {
   if (ticks != 0) --ticks;
@@ -24,30 +25,18 @@ void countDown(int32_t& ticks) {
 // stops it.
 bool ownCellBlocksShot(int32_t cell) { return cell != PortalCell && isSolid(cell); }
 
-struct AxisWalk {
-  uint32_t delta;   // rayUnits per 64 world units along the axis
-  uint32_t side;    // rayUnits to the next grid line on the axis
-  int32_t step;     // +1 or -1 cell
-};
-
-AxisWalk startAxis(int32_t dir, int32_t pos) {
-  if (dir == 0) return {(1u << 30) - 1, (1u << 30) - 1, 1};
-  const uint32_t magnitude = dir < 0 ? 0u - static_cast<uint32_t>(dir) : static_cast<uint32_t>(dir);
-  const uint32_t delta = (1u << 30) / magnitude;
-  const uint32_t frac = dir > 0 ? 64u - static_cast<uint32_t>(pos & 63) : static_cast<uint32_t>(pos & 63);
-  const uint32_t side = static_cast<uint32_t>((static_cast<uint64_t>(frac) * delta) >> 6);
-  return {delta, side, dir > 0 ? 1 : -1};
-}
 }  // namespace
 
 uint32_t traceWallDistance() {
-  int32_t mapX = playerPose.posX >> 6;
-  int32_t mapY = playerPose.posY >> 6;
+  int32_t mapX = cellOf(playerPose.posX);
+  int32_t mapY = cellOf(playerPose.posY);
   if (ownCellBlocksShot(cellAt(mapX, mapY))) return 0;
-  const int32_t a = playerPose.angle & 511;
-  AxisWalk x = startAxis(cosTable[a], playerPose.posX);
-  AxisWalk y = startAxis(sinTable[a], playerPose.posY);
-  uint32_t dist = 0;
+  const int32_t a = playerPose.angle & kAngleMask;
+  GridAxis x = startGridAxis(cosTable[a], playerPose.posX);
+  GridAxis y = startGridAxis(sinTable[a], playerPose.posY);
+  // 66 crossings of at most 1.3 million rayUnits each (the smallest table component is 804):
+  // the distances stay far below 2^31.
+  int32_t dist = 0;
   for (int32_t n = 0; n < kTraceCrossings; ++n) {
     if (x.side < y.side) {
       dist = x.side;
@@ -55,18 +44,17 @@ uint32_t traceWallDistance() {
       mapX += x.step;
     } else {
       // Through a grid corner: the cell across the x line decides first.
-      if (x.side == y.side && isSolid(cellAt(mapX + x.step, mapY))) return x.side;
+      if (x.side == y.side && isSolid(cellAt(mapX + x.step, mapY))) return static_cast<uint32_t>(x.side);
       dist = y.side;
       y.side += y.delta;
       mapY += y.step;
     }
-    if (isSolid(cellAt(mapX, mapY))) return dist;
+    if (isSolid(cellAt(mapX, mapY))) return static_cast<uint32_t>(dist);
   }
-  return dist;
+  return static_cast<uint32_t>(dist);
 }
 
 void updateWeapon() {
-  if (isInputBlocked() != 0) return;
   PlayerStats& ps = playerStats;
   countDown(ps.fireCooldown);
   countDown(ps.muzzleFlash);
@@ -81,7 +69,7 @@ void updateWeapon() {
   ps.fireCooldown = kShotCooldown;
   ps.muzzleFlash = kMuzzleFlashTicks;
 
-  const int32_t a = (512 - playerPose.angle) & 511;
+  const int32_t a = negatedAngle(playerPose.angle);
   const int32_t camCos = cosTable[a];
   const int32_t camSin = sinTable[a];
   const int32_t wall = static_cast<int32_t>(traceWallDistance());
@@ -99,7 +87,7 @@ void updateWeapon() {
     // At or behind the first wall on the centre line (depth in rayUnits, signed).
     if (static_cast<int32_t>(static_cast<uint32_t>(depth) << 8) >= wall) continue;
     const int32_t lateral = mulLong16(rx, camSin) + mulLong16(ry, camCos);
-    const int32_t half = mul16(e.scale != 0 ? e.scale : 65536, 16);
+    const int32_t half = mul16(e.scale != 0 ? e.scale : kFixedOne, kHitHalfWidth);
     if (lateral > half || lateral < -half) continue;
     if (depth < bestDepth) {
       bestDepth = depth;

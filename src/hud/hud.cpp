@@ -1,22 +1,25 @@
 // The game-mode overlay: title, frame rate, help bar, prompts and the load error (drawHud), the
 // minimap, and the status bar with crosshair, weapon, statistics, damage border and death box.
-#include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
 #include "hud/hud.h"
 #include "render/render.h"
 #include "world/world.h"
 
-void drawHud() {
+namespace {
+constexpr int32_t kDamageBorder = 3;   // pixels of the red border while the damage flash shows
+}  // namespace
+
+void drawHud(uint32_t framesPerSecond) {
   if (cutscene.active != 0) {
     drawCutsceneOverlay();
     return;
   }
   drawText(10, 10, kHudTitle, 0xFFFF00);
   drawText(10, 24, "FPS: ", 0x00FFFF);
-  drawNumber(42, 24, frameClock.displayedFps, 0x00FFFF);   // starts on the label's blank
+  drawNumber(42, 24, framesPerSecond, 0x00FFFF);   // starts on the label's blank
 
-  fillRect(0, 215, 320, 25, 0x101010);
+  fillRect(0, 215, kFrameWidth, 25, 0x101010);
   drawText(10, 218, "WASD: Move / Strafe | Shift: Run", 0xFFFFFF);
   drawText(10, 228, "E:Use C:Scene M:Map F12:Shot Esc:Exit", 0x00FF00);
 
@@ -48,7 +51,7 @@ void drawMinimap() {
   const int32_t px = (playerPose.posX >> 5) + 251;
   const int32_t py = (playerPose.posY >> 5) + 11;
   fillRect(px, py, 2, 2, 0xFFFF00);
-  const int32_t a = playerPose.angle & 511;
+  const int32_t a = playerPose.angle & kAngleMask;
   putPixel(px + mul16(cosTable[a], 6), py + mul16(sinTable[a], 6), 0xFF0000);
 }
 
@@ -100,10 +103,10 @@ void drawStatusBar() {
     drawNumber(258, 10, static_cast<uint32_t>(playerStats.keys), 0xFF00FF);
   }
   if (playerStats.damageFlash > 0) {
-    fillRect(0, 0, 320, 3, 0xFF0000);
-    fillRect(0, 237, 320, 3, 0xFF0000);
-    fillRect(0, 0, 3, 240, 0xFF0000);
-    fillRect(317, 0, 3, 240, 0xFF0000);
+    fillRect(0, 0, kFrameWidth, kDamageBorder, 0xFF0000);
+    fillRect(0, kFrameHeight - kDamageBorder, kFrameWidth, kDamageBorder, 0xFF0000);
+    fillRect(0, 0, kDamageBorder, kFrameHeight, 0xFF0000);
+    fillRect(kFrameWidth - kDamageBorder, 0, kDamageBorder, kFrameHeight, 0xFF0000);
   }
   if (playerStats.dead != 0) {
     fillRect(20, 95, 280, 50, 0x880000);

@@ -1,5 +1,6 @@
 // The overlays drawn over the rendered view: the heads-up display with the minimap and the
-// status bar, the cutscene's letterbox and captions, and the screen fades.
+// status bar, the cutscene's letterbox and captions, and the two fades (the cutscene's screen
+// fade, the level transition's fade).
 //
 // Lifetimes: `captionLine` is scratch of the caption drawing, rewritten for every line; nothing
 // else here keeps state between frames.
@@ -9,7 +10,9 @@
 
 // ---- Heads-up display ---------------------------------------------------------------------
 constexpr const char* kHudTitle = "TORVA ENGINE 3D (" TORVA_BUILD_TAG ")";   // 26 characters
-void drawHud();
+// Title, frame rate, help bar, the look prompt, the load error and the minimap; the cutscene
+// overlay instead while a cutscene plays.
+void drawHud(uint32_t framesPerSecond);
 void drawMinimap();
 void drawStatusBar();
 
@@ -22,5 +25,7 @@ void drawCutsceneOverlay();     // bars, skip hint, caption band and lines
 constexpr uint32_t kCaptionLineChars = 38;
 uint32_t takeCaptionLine(const char*& p, const char* end);
 void applyScreenFade();         // darkens the whole frame by the cutscene's screenFade
+// Darkens the finished frame by the transition's fadeStep sixteenths (black at 16).
+void applyTransitionFade();
 
 void resetHudState();   // the caption scratch to zero

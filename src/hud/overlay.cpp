@@ -1,5 +1,5 @@
-// The cutscene look: letterbox bars, the skip hint, the caption band with up to three centred
-// lines, and the screen fade over the finished frame.
+// The cutscene look (letterbox bars, the skip hint, the caption band with up to three centred
+// lines) and the two fades over the finished frame: the cutscene's and the transition's.
 #include <cstdint>
 
 #include "cutscene/cutscene.h"
@@ -60,9 +60,18 @@ void drawCutsceneOverlay() {
 }
 
 void applyScreenFade() {
-  const uint32_t m = 16u - static_cast<uint32_t>(cutscene.screenFade);
-  if (m >= 16u) return;   // 0, negative and above 16 leave the frame alone
+  const uint32_t m = kScriptFadeSteps - static_cast<uint32_t>(cutscene.screenFade);
+  if (m >= kScriptFadeSteps) return;   // 0, negative and above 16 leave the frame alone
   dimFrame(m);
+}
+
+void applyTransitionFade() {
+  if (fadeStep <= 0) return;
+  if (fadeStep >= kFadeSteps) {
+    for (Color& pixel : framebuffer) pixel = 0;
+    return;
+  }
+  dimFrame(static_cast<uint32_t>(kFadeSteps - fadeStep));
 }
 
 void resetHudState() {

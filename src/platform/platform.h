@@ -23,6 +23,11 @@ constexpr uint32_t kMsgDestroy = 0x0002;  // WM_DESTROY
 constexpr uint32_t kMsgKeyDown = 0x0100;  // WM_KEYDOWN, wParam = virtual-key code
 constexpr uint32_t kMsgQuit = 0x0012;     // WM_QUIT
 
+// The one function of the core the platform calls back: the shell's window procedure, given
+// every message platformDrainMessages dispatches (and, on Win32, every message the window
+// receives).
+intptr_t windowProc(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
 uintptr_t platformModuleHandle();    // GetModuleHandleA(NULL)
 // Registers the window class (its procedure forwards every message to the core's windowProc),
 // creates the window with a 1280 x 960 client area at outer position (100, 50), shows and updates

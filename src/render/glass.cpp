@@ -9,8 +9,15 @@ namespace {
 constexpr int32_t kFrameTexels = 6;
 constexpr uint32_t kInteriorSpan = kTextureSize - 2 * kFrameTexels;   // 116 rows or columns
 
-// Bit s is set where (column + row) AND 63 = s lies on a streak: 0..3 and 24..27.
-constexpr uint64_t kStreakBits = 0xFull | (0xFull << 24);
+// Bit s is set where (column + row) AND 63 = s lies on a streak, so one shift finds a texel's.
+constexpr uint64_t streakBits() {
+  uint64_t bits = 0;
+  for (int32_t s = 0; s < 64; ++s) {
+    if (onGlassStreak(s, 0)) bits |= uint64_t{1} << s;
+  }
+  return bits;
+}
+constexpr uint64_t kStreakBits = streakBits();
 constexpr Color kStreakTint = 0x203040;
 
 // Adds the streak tint to a blend whose channels are at most 0xFE (two halved colours), each
@@ -38,9 +45,9 @@ void drawGlass() {
     const int32_t u = glassColumn[col] & 127;
     // Side shading then distance shading, as one mask and shift (or the flat colour), the same
     // for every texel of the column.
-    const bool flat = depth >= 700;
-    const int32_t halvings = glassSide[col] + (depth >= 350 ? 1 : 0);
-    const Color keep = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+    const bool flat = depth >= kShadeFlatDepth;
+    const int32_t halvings = glassSide[col] + (depth >= kShadeHalfDepth ? 1 : 0);
+    const Color keep = halvingMask(halvings);
     const bool interiorColumn = static_cast<uint32_t>(u - kFrameTexels) < kInteriorSpan;
     const uint32_t texStep = sliceTexStep(height);
     uint32_t v = sliceTexStart(top, height, texStep);
@@ -48,7 +55,7 @@ void drawGlass() {
     Color* pixel = framebuffer + top * kFrameWidth + col;
     for (int32_t y = top; y <= bottom; ++y, pixel += kFrameWidth, v += texStep) {
       const int32_t r = static_cast<int32_t>((v >> 16) & 127);
-      const Color texel = flat ? 0x111111u : (texels[r] & keep) >> halvings;
+      const Color texel = flat ? kFarColor : (texels[r] & keep) >> halvings;
       if (interiorColumn && static_cast<uint32_t>(r - kFrameTexels) < kInteriorSpan) {
         // Two halved colours: every channel at most 0xFE, so this sum never carries.
         const Color blend = halveColor(*pixel) + halveColor(texel);

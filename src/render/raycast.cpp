@@ -6,31 +6,23 @@
 
 namespace {
 
-constexpr int32_t kNoCrossing = 0x3FFFFFFF;   // first crossing of an axis the ray never crosses (its step is the same)
-
-// The 64-bit product of two signed 32-bit values, shifted right arithmetically, low 32 bits.
-inline int32_t mulShift(int32_t a, int32_t b, int32_t shift) {
-  return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> shift);
-}
-
-
 // Fills everything a slice needs from the side and ray length of the crossing into its cell.
 void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
                   SliceHit* hit) {
   hit->side = side;
   hit->rayLength = rayLength;
-  int32_t perpDist = mulShift(rayLength, rayCosine[column], 16);
+  int32_t perpDist = mulLong16(rayLength, rayCosine[column]);
   if (perpDist <= 1) perpDist = 1;
   hit->perpDist = perpDist;
-  int32_t depth = (perpDist + 128) >> 8;
+  int32_t depth = (perpDist + (1 << (kRayUnitShift - 1))) >> kRayUnitShift;   // rounded
   if (depth < 1) depth = 1;
   hit->depth = depth;
-  int32_t lineHeight = static_cast<int32_t>(0x3BC000u / static_cast<uint32_t>(perpDist));
+  int32_t lineHeight = static_cast<int32_t>(kCellProjectionRayUnits / static_cast<uint32_t>(perpDist));
   if (lineHeight < 1) lineHeight = 1;
   hit->lineHeight = lineHeight;
   const int32_t half = lineHeight >> 1;
-  hit->top = 120 - half < 0 ? 0 : 120 - half;
-  hit->bottom = 120 + half >= kFrameHeight ? kFrameHeight - 1 : 120 + half;
+  hit->top = kHorizonRow - half < 0 ? 0 : kHorizonRow - half;
+  hit->bottom = kHorizonRow + half >= kFrameHeight ? kFrameHeight - 1 : kHorizonRow + half;
   // Position along the face in 16.16 world units; only its low 22 bits matter, so it wraps.
   const uint32_t along = side == 0
       ? static_cast<uint32_t>(mulShift(rayLength, dirY, 8)) + (static_cast<uint32_t>(playerPose.posY) << 16)
@@ -43,34 +35,19 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
 }  // namespace
 
 void traceColumn(int32_t column, ColumnTrace* trace) {
-  const int32_t a = (rayAngleOffset[column] + playerPose.angle) & 511;
+  const int32_t a = (rayAngleOffset[column] + playerPose.angle) & kAngleMask;
   const int32_t dirX = cosTable[a];
   const int32_t dirY = sinTable[a];
-  const int32_t posX = playerPose.posX;
-  const int32_t posY = playerPose.posY;
-  int32_t mapX = posX >> 6;
-  int32_t mapY = posY >> 6;
-  const int32_t deltaX = rayStepX[a];
-  const int32_t deltaY = rayStepY[a];
-
-  // posX AND 63 is the offset in the cell (posX - mapX * 64), so the distances to the first
-  // grid lines are 0..64 world units.
-  int32_t stepX = 1;
-  int32_t sideDistX = kNoCrossing;
-  if (dirX < 0) {
-    stepX = -1;
-    sideDistX = mulShift(posX & 63, deltaX, 6);
-  } else if (dirX > 0) {
-    sideDistX = mulShift(64 - (posX & 63), deltaX, 6);
-  }
-  int32_t stepY = 1;
-  int32_t sideDistY = kNoCrossing;
-  if (dirY < 0) {
-    stepY = -1;
-    sideDistY = mulShift(posY & 63, deltaY, 6);
-  } else if (dirY > 0) {
-    sideDistY = mulShift(64 - (posY & 63), deltaY, 6);
-  }
+  int32_t mapX = cellOf(playerPose.posX);
+  int32_t mapY = cellOf(playerPose.posY);
+  const GridAxis x = startGridAxis(dirX, playerPose.posX, rayStepX[a]);
+  const GridAxis y = startGridAxis(dirY, playerPose.posY, rayStepY[a]);
+  const int32_t deltaX = x.delta;
+  const int32_t deltaY = y.delta;
+  const int32_t stepX = x.step;
+  const int32_t stepY = y.step;
+  int32_t sideDistX = x.side;
+  int32_t sideDistY = y.side;
   trace->dirX = dirX;
   trace->dirY = dirY;
   trace->deltaX = deltaX;
@@ -120,7 +97,7 @@ struct ColumnSlice {
   uint32_t v;            // 16.16 texture row at the slice's top row
   uint32_t texStep;      // 16.16 texture rows per framebuffer row
   int32_t halvings;      // 0..2: side and distance shading, each one halving
-  bool flat;             // 700 or more: the whole slice is 0x111111
+  bool flat;             // kShadeFlatDepth or more: the whole slice is kFarColor
   int32_t top;           // first and last framebuffer rows of the slice
   int32_t bottom;
 };
@@ -130,7 +107,7 @@ struct ColumnSlice {
 // wraps in 32 bits just the same, and its top 7 bits are the texture row, (v >> 16) AND 127.
 template <int32_t halvings>
 void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, uint32_t texStep) {
-  constexpr Color keep = halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+  constexpr Color keep = halvingMask(halvings);
   uint32_t row = v << 9;
   const uint32_t step = texStep << 9;
   for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
@@ -156,7 +133,7 @@ void drawSlice(const ColumnSlice& slice, int32_t column) {
   Color* pixel = framebuffer + slice.top * kFrameWidth + column;
   const int32_t rows = slice.bottom + 1 - slice.top;
   if (slice.flat) {
-    for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth) *pixel = 0x111111;
+    for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth) *pixel = kFarColor;
   } else if (slice.halvings == 0) {
     drawSliceRows<0>(pixel, rows, slice.texels, slice.v, slice.texStep);
   } else if (slice.halvings == 1) {
@@ -169,10 +146,11 @@ void drawSlice(const ColumnSlice& slice, int32_t column) {
 }  // namespace
 
 void castWalls() {
-  // The background whole (the ceiling colour down to row 119, the floor colour from row 120:
-  // two runs of the frame), then each column's slice over it as soon as it is traced.
-  fillPixels(framebuffer, kFramePixels / 2, ceilingColor);
-  fillPixels(framebuffer + kFramePixels / 2, kFramePixels / 2, floorColor);
+  // The background whole (the ceiling colour above the horizon row, the floor colour from it
+  // down: two runs of the frame), then each column's slice over it as soon as it is traced.
+  constexpr int32_t kCeilingPixels = kHorizonRow * kFrameWidth;
+  fillPixels(framebuffer, kCeilingPixels, ceilingColor);
+  fillPixels(framebuffer + kCeilingPixels, kFramePixels - kCeilingPixels, floorColor);
   for (int32_t column = 0; column < kFrameWidth; ++column) {
     ColumnTrace trace;
     traceColumn(column, &trace);
@@ -182,8 +160,8 @@ void castWalls() {
     ColumnSlice slice;
     slice.top = wall.top;
     slice.bottom = wall.bottom;
-    slice.flat = wall.depth >= 700;
-    slice.halvings = wall.side + (wall.depth >= 350 ? 1 : 0);
+    slice.flat = wall.depth >= kShadeFlatDepth;
+    slice.halvings = wall.side + (wall.depth >= kShadeHalfDepth ? 1 : 0);
     const int32_t slot = trace.cell == PortalCell ? kPortalColumnsSlot : trace.cell & 15;
     slice.texels = textureColumns.texels[slot] + wall.texColumn * kTextureSize;
     slice.texStep = sliceTexStep(wall.lineHeight);

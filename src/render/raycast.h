@@ -32,8 +32,8 @@ struct ColumnTrace {
 void traceColumn(int32_t column, ColumnTrace* trace);
 
 // 16.16 texture rows per framebuffer row: 128 rows spread over the unclipped height (at least 1).
-inline uint32_t sliceTexStep(int32_t lineHeight) { return 0x800000u / static_cast<uint32_t>(lineHeight); }
+inline uint32_t sliceTexStep(int32_t lineHeight) { return textureStep(lineHeight); }
 // 16.16 texture row at the slice's first drawn row: 0 at the unclipped top, more when clipped.
 inline uint32_t sliceTexStart(int32_t top, int32_t lineHeight, uint32_t texStep) {
-  return static_cast<uint32_t>(top - 120 + (lineHeight >> 1)) * texStep;
+  return static_cast<uint32_t>(top - kHorizonRow + (lineHeight >> 1)) * texStep;
 }

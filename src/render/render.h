@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include "base/base.h"
+#include "world/world.h"
 
 // The one frame every drawing operation writes, 320 x 240, row-major, top row first.
 extern Color framebuffer[kFramePixels];
@@ -59,6 +60,21 @@ struct TextureColumns {
 extern TextureColumns textureColumns;
 void refreshTextureColumns();
 
+// ---- Projection ---------------------------------------------------------------------------
+// A point `lateral` world units right of the view axis and `depth` in front of the camera is
+// drawn at column 160 + lateral * 239 / depth; a 64-unit cell side at that depth is
+// 64 * 239 / depth pixels high, centred on row 120 (239 = 160 / tan 33.75 degrees, rounded down).
+constexpr uint32_t kFocalPixels = 239;
+constexpr int32_t kCentreColumn = kFrameWidth / 2;
+constexpr int32_t kRayUnitShift = 8;   // rayUnits (the walk's distances) are 1/256 world unit
+// The projected height of a cell side: its pixels times the distance in world units.
+constexpr uint32_t kCellProjection = kFocalPixels * kCellSize;                 // 15296
+constexpr uint32_t kCellProjectionRayUnits = kCellProjection << kRayUnitShift;  // 0x3BC000
+// 16.16 texels per pixel of a texture side drawn `pixels` high (or wide), at least 1 pixel.
+inline uint32_t textureStep(int32_t pixels) {
+  return (static_cast<uint32_t>(kTextureSize) << kFixedShift) / static_cast<uint32_t>(pixels);
+}
+
 // ---- Wall ray caster ----------------------------------------------------------------------
 extern int32_t wallDepth[kFrameWidth];    // world units, at least 1; every column, every frame
 extern int32_t glassDepth[kFrameWidth];   // first glass crossed, world units; 0 = none
@@ -70,17 +86,33 @@ extern int32_t glassSide[kFrameWidth];
 
 // Ceiling, floor, walls, then sprites pass 1, glass, sprites pass 2.
 void castWalls();
+// Distance shading, the same for walls, sprites and glass: as stored nearer than 350 world
+// units, halved from there, one flat colour from 700 on.
+constexpr int32_t kShadeHalfDepth = 350;
+constexpr int32_t kShadeFlatDepth = 700;
+constexpr Color kFarColor = 0x111111;
 inline Color halveColor(Color c) { return (c & 0xFEFEFEu) >> 1; }
+// The mask that, followed by a shift right by `halvings` (0..2), halves every channel that many
+// times: (c & halvingMask(n)) >> n is halveColor applied n times.
+constexpr Color halvingMask(int32_t halvings) {
+  return halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+}
 inline Color distanceShade(Color c, int32_t depth) {
-  if (depth < 350) return c;
-  if (depth < 700) return halveColor(c);
-  return 0x111111;
+  if (depth < kShadeHalfDepth) return c;
+  if (depth < kShadeFlatDepth) return halveColor(c);
+  return kFarColor;
 }
 
 // ---- Sprites and glass --------------------------------------------------------------------
-extern int32_t spriteOrder[32];   // entity indices, far to near, rebuilt by every call
+extern int32_t spriteOrder[kMaxEntities];   // entity indices, far to near, rebuilt by every call
 void drawSprites(int32_t pass);   // pass 1 before drawGlass, pass 2 after
 void drawGlass();
+// The glass streaks: texel column u and row r (0..127) lie on a diagonal streak when (u + r) mod
+// 64 is 0..3 or 24..27. The generated glass texture draws them; the overlay tints them.
+constexpr bool onGlassStreak(int32_t u, int32_t r) {
+  const int32_t s = (u + r) & 63;
+  return s <= 3 || (s >= 24 && s <= 27);
+}
 
 // ---- Texture pack -------------------------------------------------------------------------
 // A pack is the magic "TVTX", version 1 and a count 1..16 (little-endian 16-bit fields), then

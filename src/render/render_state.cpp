@@ -10,7 +10,7 @@ int32_t glassBottom[kFrameWidth];
 int32_t glassHeight[kFrameWidth];
 int32_t glassColumn[kFrameWidth];
 int32_t glassSide[kFrameWidth];
-int32_t spriteOrder[32];
+int32_t spriteOrder[kMaxEntities];
 
 void resetRenderState() {
   for (Color& pixel : framebuffer) pixel = 0;

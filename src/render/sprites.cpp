@@ -10,9 +10,10 @@
 
 namespace {
 
-// a * b >> shift in 64 bits, low 32 bits kept.
-inline uint32_t mulShift(uint32_t a, int32_t b, int32_t shift) {
-  return static_cast<uint32_t>((static_cast<int64_t>(static_cast<int32_t>(a)) * b) >> shift);
+// The long 16.16 product of a wrapped 32-bit offset, read as signed, and a table value; the
+// low 32 bits, to be summed with wrap-around.
+inline uint32_t rotate16(uint32_t offset, int32_t t) {
+  return static_cast<uint32_t>(mulLong16(static_cast<int32_t>(offset), t));
 }
 
 // Far to near by unsigned distSq; equal distances keep index order, so the higher index is
@@ -110,8 +111,8 @@ int32_t firstRowReaching(int32_t r) {
   return y;
 }
 
-// Distance shading is the same for every texel of a sprite: as stored (tz below 350), halved
-// (350 to 699) or flat 0x111111 (700 and more).
+// Distance shading is the same for every texel of a sprite: as stored (tz below
+// kShadeHalfDepth), halved, or flat kFarColor (kShadeFlatDepth and more).
 enum SpriteShade { kAsStored, kHalved, kFlat };
 
 // One sprite's drawing of one column: what is the same for every column of the sprite, plus the
@@ -126,7 +127,7 @@ struct SpriteColumn {
 template <SpriteShade shade>
 inline Color shadeTexel(const Color* texels, uint32_t v) {
   if constexpr (shade == kFlat) {
-    return 0x111111u;
+    return kFarColor;
   } else if constexpr (shade == kHalved) {
     return halveColor(texels[(v >> 16) & 127]);
   } else {
@@ -180,22 +181,23 @@ bool projectSprite(const Entity& entity, int32_t c, int32_t s, SpriteProjection*
   // inside the frame whatever the coordinates.
   const uint32_t dx = static_cast<uint32_t>(entity.x) - static_cast<uint32_t>(playerPose.posX);
   const uint32_t dy = static_cast<uint32_t>(entity.y) - static_cast<uint32_t>(playerPose.posY);
-  const int32_t tz = static_cast<int32_t>(mulShift(dx, c, 16) - mulShift(dy, s, 16));
+  const int32_t tz = static_cast<int32_t>(rotate16(dx, c) - rotate16(dy, s));
   out->tz = tz;
   if (tz <= 8) return false;
-  const int32_t tx = static_cast<int32_t>(mulShift(dx, s, 16) + mulShift(dy, c, 16));
+  const int32_t tx = static_cast<int32_t>(rotate16(dx, s) + rotate16(dy, c));
   out->tx = tx;
   const int32_t screenX = static_cast<int32_t>(
-      static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(tx) * 239u) / tz) + 160u);
+      static_cast<uint32_t>(static_cast<int32_t>(static_cast<uint32_t>(tx) * kFocalPixels) / tz) +
+      static_cast<uint32_t>(kCentreColumn));
   out->screenX = screenX;
-  const int32_t baseHeight = static_cast<int32_t>(15296u / static_cast<uint32_t>(tz));
+  const int32_t baseHeight = static_cast<int32_t>(kCellProjection / static_cast<uint32_t>(tz));
   out->baseHeight = baseHeight;
   const int32_t scale = entity.scale == 0 ? 0x10000 : entity.scale;
-  int32_t spriteSize = static_cast<int32_t>(mulShift(static_cast<uint32_t>(baseHeight), scale, 16));
+  int32_t spriteSize = mulLong16(baseHeight, scale);
   if (spriteSize <= 0) spriteSize = 1;
   out->spriteSize = spriteSize;
   const int32_t left = static_cast<int32_t>(static_cast<uint32_t>(screenX) - static_cast<uint32_t>(spriteSize >> 1));
-  const int32_t bottomRow = 120 + (baseHeight >> 1);
+  const int32_t bottomRow = kHorizonRow + (baseHeight >> 1);
   const int32_t topRow = bottomRow - spriteSize;
   const int32_t right = static_cast<int32_t>(static_cast<uint32_t>(left) + static_cast<uint32_t>(spriteSize) - 1u);
   out->left = left;
@@ -205,7 +207,7 @@ bool projectSprite(const Entity& entity, int32_t c, int32_t s, SpriteProjection*
   out->x1 = right >= kFrameWidth ? kFrameWidth - 1 : right;
   out->y0 = topRow < 0 ? 0 : topRow;
   out->y1 = bottomRow >= kFrameHeight ? kFrameHeight - 1 : bottomRow;
-  out->texStep = 0x800000u / static_cast<uint32_t>(spriteSize);
+  out->texStep = textureStep(spriteSize);
   return out->x0 <= out->x1 && out->y0 <= out->y1;
 }
 
@@ -213,7 +215,7 @@ void drawSprites(int32_t pass) {
   if (entityCount <= 0) return;
   const int32_t count = entityCount > kMaxEntities ? kMaxEntities : entityCount;
   sortSprites(count);
-  const int32_t turn = (512 - playerPose.angle) & 511;
+  const int32_t turn = negatedAngle(playerPose.angle);
   const int32_t c = cosTable[turn];
   const int32_t s = sinTable[turn];
   std::memset(covered, 0, sizeof covered);
@@ -243,7 +245,7 @@ void drawSprites(int32_t pass) {
     const uint32_t bottomReached = (column.vStart + static_cast<uint32_t>(p.y1 - p.y0) * p.texStep) >> 16;
     const int32_t bottomWrapped = bottomReached >= kTextureSize ? static_cast<int32_t>(bottomReached & 127) : -1;
     const int32_t topReached = static_cast<int32_t>(column.vStart >> 16);   // at most 128
-    const SpriteShade shade = p.tz >= 700 ? kFlat : p.tz >= 350 ? kHalved : kAsStored;
+    const SpriteShade shade = p.tz >= kShadeFlatDepth ? kFlat : p.tz >= kShadeHalfDepth ? kHalved : kAsStored;
     for (int32_t col = p.x0; col <= p.x1; ++col) {
       const int32_t glass = glassDepth[col];
       if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;

@@ -39,8 +39,7 @@ Color stripeTexel(int32_t, int32_t c) { return (c & 15) < 8 ? 0x70B0C0 : 0x40809
 
 Color glassTexel(int32_t r, int32_t c) {
   if (c < 6 || c >= 122 || r < 6 || r >= 122) return 0x606060;
-  const int32_t s = (c + r) & 63;
-  if (s <= 3 || (s >= 24 && s <= 27)) return 0x907050;
+  if (onGlassStreak(c, r)) return 0x907050;
   return 0x403020;
 }
 

@@ -1,18 +1,17 @@
-// The cell grid, its three queries and the level built into the code.
+// The cell grid, its queries, the level colours and the level built into the code.
 #include "base/base.h"
-#include "cutscene/cutscene.h"
 #include "world/world.h"
 
 MapGrid mapGrid;
-Color ceilingColor = 0x383838;
-Color floorColor = 0x222222;
+Color ceilingColor = kStartCeilingColor;
+Color floorColor = kStartFloorColor;
 
 void setCell(int32_t x, int32_t y, int32_t value) {
   if (x < 0 || x >= kGridSize || y < 0 || y >= kGridSize) return;
   mapGrid.cells[x + y * kGridSize] = static_cast<uint8_t>(value);
 }
 
-void buildBuiltinLevel() {
+void buildBuiltinWorld() {
   for (uint8_t& cell : mapGrid.cells) cell = Empty;
   for (int32_t i = 0; i < kGridSize; ++i) {
     setCell(i, 0, 1);
@@ -34,17 +33,13 @@ void buildBuiltinLevel() {
   const uint8_t shortWall[5] = {3, 3, DoorClosed, 3, 3};
   for (int32_t i = 0; i < 5; ++i) setCell(5 + i, 24, shortWall[i]);
 
-  playerPose.posX = 160;
-  playerPose.posY = 160;
-  playerPose.angle = 0;
-  stopCutscene();   // also writes lastTriggerCell, set again below
+  playerPose = PlayerPose{};
   eventCount = 0;
   textCount = 0;
-  cutscene.autostartPending = 0;
   entityCount = 0;
   portalCount = 0;
   lastTriggerCell = -1;
   liveLevelName[0] = '\0';
-  ceilingColor = 0x383838;
-  floorColor = 0x222222;
+  ceilingColor = kStartCeilingColor;
+  floorColor = kStartFloorColor;
 }

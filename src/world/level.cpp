@@ -397,8 +397,8 @@ void commitStagedLevel(const LevelStart& start) {
 
 void resetWorldState() {
   mapGrid = MapGrid{};
-  ceilingColor = 0x383838;
-  floorColor = 0x222222;
+  ceilingColor = kStartCeilingColor;
+  floorColor = kStartFloorColor;
   for (Entity& e : entities) e = Entity{};
   for (Portal& p : portals) p = Portal{};
   for (ScriptEvent& e : scriptEvents) e = ScriptEvent{};
@@ -418,4 +418,5 @@ void resetWorldState() {
   pendingAngle = 0;
   lastTriggerCell = -1;
   loadErrorTimer = 0;
+  portalRequest = PortalRequest{};
 }

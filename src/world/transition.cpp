@@ -1,5 +1,6 @@
-// Doors and portals: the probe cell, the use action, the look prompt and the walk-in trigger,
-// and the transition records the level flow drives.
+// Doors and portals: the probe cell, the world's part of the use action and of the walk-in
+// trigger (a door toggles here; a portal is asked for, and the level flow enters it), the look
+// prompt, and the transition records the level flow drives.
 #include "base/base.h"
 #include "world/world.h"
 
@@ -11,6 +12,7 @@ int32_t pendingY = 0;
 int32_t pendingAngle = 0;
 int32_t lastTriggerCell = -1;
 int32_t loadErrorTimer = 0;
+PortalRequest portalRequest;
 
 namespace {
 
@@ -21,15 +23,15 @@ struct Cell {
 
 // The cell holding the point kProbeDistance units ahead of the player.
 Cell probeCell() {
-  const int32_t a = playerPose.angle & 511;
-  const int32_t aheadX = (cosTable[a] * kProbeDistance) >> 16;
-  const int32_t aheadY = (sinTable[a] * kProbeDistance) >> 16;
+  const int32_t a = playerPose.angle & kAngleMask;
+  const int32_t aheadX = mul16(cosTable[a], kProbeDistance);
+  const int32_t aheadY = mul16(sinTable[a], kProbeDistance);
   // The sums wrap like the 32-bit machine arithmetic they stand for.
   const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(aheadX) +
                                          static_cast<uint32_t>(playerPose.posX));
   const int32_t y = static_cast<int32_t>(static_cast<uint32_t>(aheadY) +
                                          static_cast<uint32_t>(playerPose.posY));
-  return {x >> 6, y >> 6};
+  return {cellOf(x), cellOf(y)};
 }
 
 // The first portal record, in index order, whose trigger cell is (x, y); null if none.
@@ -40,13 +42,15 @@ const Portal* portalAt(int32_t x, int32_t y) {
   return nullptr;
 }
 
-void enterPortal(const Portal& p) {
-  startTransition(p.levelName, p.destX, p.destY, p.destAngle, p.fade);
-}
-
 }  // namespace
 
-void useAction() {
+void requestPortal(PortalSource source, const Portal& portal, int32_t darkness) {
+  portalRequest.source = source;
+  portalRequest.portal = portal;
+  portalRequest.darkness = darkness;
+}
+
+void useCellAhead() {
   const Cell c = probeCell();
   const int32_t v = cellAt(c.x, c.y);
   if (v == DoorClosed) {
@@ -57,7 +61,7 @@ void useAction() {
     setCell(c.x, c.y, DoorClosed);
     return;
   }
-  if (const Portal* p = portalAt(c.x, c.y)) enterPortal(*p);
+  if (const Portal* p = portalAt(c.x, c.y)) requestPortal(PortalByUse, *p, 0);
 }
 
 LookTarget lookTarget() {
@@ -68,17 +72,16 @@ LookTarget lookTarget() {
   return portalAt(c.x, c.y) != nullptr ? LookPortal : LookNone;
 }
 
-void checkPortalTrigger() {
+void checkPortalArrival() {
   if (transitionState != Idle) return;
   if (portalCount == 0) return;
-  const int32_t cx = playerPose.posX >> 6;
-  const int32_t cy = playerPose.posY >> 6;
+  const int32_t cx = cellOf(playerPose.posX);
+  const int32_t cy = cellOf(playerPose.posY);
   const int32_t index = cy * kGridSize + cx;
   if (index == lastTriggerCell) return;   // once per arrival
   lastTriggerCell = index;
-  if (const Portal* p = portalAt(cx, cy)) enterPortal(*p);
+  if (const Portal* p = portalAt(cx, cy)) requestPortal(PortalByWalk, *p, 0);
 }
-
 
 void holdPortalTriggerHere() {
   lastTriggerCell = cellOf(playerPose.posY) * kGridSize + cellOf(playerPose.posX);

@@ -1,11 +1,13 @@
-// World and levels: the 32 x 32 cell grid, the built-in level, the level file format and its
-// loader, doors, portals and level transitions.
+// World and levels: the 32 x 32 cell grid and its walk, the built-in level, the level file
+// format and its staged loader, doors, portals and the records of level transitions.
 //
 // Lifetimes: the live level (grid, entity, portal, event and text records and their counts)
-// is replaced as a whole by a successful loadLevel or by buildBuiltinLevel; nothing of it is
+// is replaced as a whole by a successful load or by buildBuiltinWorld; nothing of it is
 // remembered across loads (opened doors, collected pickups). A load also sets `playerPose`,
-// `ceilingColor` and `floorColor`. The transition state, the pending
-// destination and loadErrorTimer live for the whole run.
+// `ceilingColor` and `floorColor`. The staging is scratch of the load under way. The
+// transition state, the pending destination and loadErrorTimer live for the whole run;
+// `portalRequest` lives within one tick, from the player's update that asks to the shell's
+// level flow that takes it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -38,17 +40,43 @@ inline int32_t cellAt(int32_t x, int32_t y) {
   }
   return mapGrid.cells[x + y * kGridSize];
 }
+// One axis of a walk along a direction through the grid lines (the ray caster's columns, the
+// weapon's centre line). Distances are rayUnits, 1/256 world unit, along the direction.
+struct GridAxis {
+  int32_t delta;   // rayUnits between successive grid lines of the axis
+  int32_t side;    // rayUnits to the first grid line crossed, 0..delta
+  int32_t step;    // -1 or +1 cell
+};
+// The axis of direction component `dir` (16.16, from the tables) from position `pos` (world
+// units), whose line spacing `delta` is gridStepLength(dir) (the ray caster takes it from
+// rayStepX/rayStepY). A component of 0 never crosses a line. Inline: the ray caster sets up two
+// per column.
+inline GridAxis startGridAxis(int32_t dir, int32_t pos, int32_t delta) {
+  if (dir == 0) return {kNoCrossing, kNoCrossing, 1};
+  // pos & 63 is the offset in the cell, so the first line is 0..64 world units away.
+  const int32_t offset = pos & kCellMask;
+  if (dir < 0) return {delta, mulShift(offset, delta, kCellShift), -1};
+  return {delta, mulShift(kCellSize - offset, delta, kCellShift), 1};
+}
+inline GridAxis startGridAxis(int32_t dir, int32_t pos) {
+  return startGridAxis(dir, pos, gridStepLength(dir));
+}
+
 // Stores the low 8 bits of value at (x, y); does nothing outside the grid.
 void setCell(int32_t x, int32_t y, int32_t value);
 // False only for 0 (empty) and 6 (open door); glass and portal cells are solid.
 inline bool isSolid(int32_t value) { return value != Empty && value != DoorOpen; }
 // Where the player may stand and a camera move may end: empty cells, open doors, portal cells.
 inline bool isWalkable(int32_t value) { return value == PortalCell || !isSolid(value); }
-// Replaces the whole level with the one built into the code.
-void buildBuiltinLevel();
+// Replaces the world's level records with the level built into the code: grid, no records,
+// the start pose, the start colours, no live file. (The level flow's buildBuiltinLevel also
+// stops the cutscene.)
+void buildBuiltinWorld();
 
-extern Color ceilingColor;   // fills rows 0..119; 0x383838 at start
-extern Color floorColor;     // fills rows 120..239; 0x222222 at start
+constexpr Color kStartCeilingColor = 0x383838;   // also the built-in level's
+constexpr Color kStartFloorColor = 0x222222;
+extern Color ceilingColor;   // fills rows 0..119; kStartCeilingColor at start
+extern Color floorColor;     // fills rows 120..239; kStartFloorColor at start
 
 // ---- Level records (byte layouts of the file; the live arrays hold the same bytes) -------
 constexpr int32_t kMaxEntities = 32;
@@ -211,11 +239,14 @@ const char* quoteBytes(const char* bytes, uint32_t limit, char* out, uint32_t ou
 extern char liveLevelName[kLevelPathSize];
 
 // ---- Doors, portals and transitions ------------------------------------------------------
+// The transition records live here, where the player, the script and the HUD read them; the
+// level flow (app/) starts, runs and ends transitions.
 enum TransitionState : int32_t { Idle = 0, FadingOut = 1, Loading = 2, FadingIn = 3 };
 enum LookTarget : int32_t { LookNone = 0, LookDoor = 1, LookPortal = 2 };
 
 constexpr int32_t kLoadErrorFrames = 180;
 constexpr int32_t kProbeDistance = 60;   // the use action acts on the cell 60 units ahead
+constexpr int32_t kFadeSteps = 16;       // a transition's fade: 16 frames out, 16 back in
 
 extern TransitionState transitionState;
 extern int32_t fadeStep;                 // 0..16: how far the transition darkened the frame
@@ -226,15 +257,32 @@ extern int32_t pendingAngle;
 extern int32_t lastTriggerCell;          // x + y * 32 of the cell last looked at; -1 = none
 extern int32_t loadErrorTimer;           // frames "Cannot load destination level" still shows
 
-void useAction();
+// A portal the player or the script asked to enter in this tick. The level flow takes it right
+// after the player's update, and starts the transition as entering it at once would have; the
+// rest of the player's update does nothing that reads or changes it.
+enum PortalSource : int32_t {
+  PortalNone = 0,       // no request
+  PortalByUse = 1,      // the use action on a portal cell ahead
+  PortalByWalk = 2,     // the walk-in trigger
+  PortalByScript = 3,   // a TriggerPortal event
+};
+struct PortalRequest {
+  PortalSource source = PortalNone;
+  int32_t darkness = 0;   // PortalByScript: the script's screen fade when it fired (0..16)
+  Portal portal{};        // a copy: a load without fade replaces the live portal records
+};
+extern PortalRequest portalRequest;
+void requestPortal(PortalSource source, const Portal& portal, int32_t darkness);
+
+// The world's part of the use action: opens or closes the door on the cell ahead, else asks
+// for the first portal whose trigger cell it is.
+void useCellAhead();
 LookTarget lookTarget();
-void checkPortalTrigger();
+// The world's part of the walk-in trigger: once per arrival in a cell (not while a transition
+// runs), asks for the portal whose trigger cell it is.
+void checkPortalArrival();
 // The cell the player stands in does not fire its portal until the player has left it and
 // come back (after a load, and where a cutscene leaves the camera).
 void holdPortalTriggerHere();
-void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint32_t destAngle,
-                     uint32_t fade);
-void performLoad();
-void updateTransition();
 
 void resetWorldState();   // every record above to its start value

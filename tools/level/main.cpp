@@ -192,7 +192,7 @@ int cmdRender(const RenderOptions& o) {
   if (o.angle) playerPose.angle = *o.angle & 511;
   castWalls();
   if (o.hud) {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
   const int s = o.scale;

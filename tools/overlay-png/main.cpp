@@ -93,7 +93,7 @@ int hudFrame(const std::string& out, const std::string& level, bool dead, bool f
   playerStats.damageFlash = flash ? 2 : 0;
   playerStats.keys = keys;
   castWalls();
-  drawHud();
+  drawHud(frameClock.displayedFps);
   if (cutscene.active == 0) drawStatusBar();
   Image img(kFrameWidth * scale, kFrameHeight * scale, 0);
   for (int y = 0; y < kFrameHeight; ++y)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "platform/platform.h"
 
 HeadlessState headlessState;

@@ -34,9 +34,11 @@ class CutsceneTest : public EngineTest {
     cutscene = CutsceneState{};
     cutscene.active = 1;
   }
-  // One frame of the script; headless sounds are stamped with the call number.
+  // One frame of the script, with the level flow entering a portal it asked for right after, as
+  // in a frame; headless sounds are stamped with the call number.
   void tick() {
     updateCutscene();
+    enterRequestedPortal();
     ++headlessState.presentCount;
   }
 };

@@ -33,12 +33,18 @@ class CutsceneLevels : public WorldTest {
   bool inB() const { return ceilingColor == 0x607080u; }
 };
 
-TEST_F(CutsceneLevels, APortalWithoutFadeLoadsInsideTheDispatch) {
+// One tick of the script as a frame runs it: the level flow enters the portal it asks for.
+void scriptTick() {
+  updateCutscene();
+  enterRequestedPortal();
+}
+
+TEST_F(CutsceneLevels, APortalWithoutFadeLoadsInTheSameTick) {
   writeLevels(0);
   startCutscene();
-  updateCutscene();
+  scriptTick();
   EXPECT_EQ(cutscene.screenFade, 16);
-  updateCutscene();
+  scriptTick();
   EXPECT_TRUE(inB()) << "loaded before the frame is drawn";
   EXPECT_EQ(playerPose.posX >> 6, 5);
   EXPECT_EQ(playerPose.posY >> 6, 6);
@@ -52,8 +58,8 @@ TEST_F(CutsceneLevels, APortalWithoutFadeLoadsInsideTheDispatch) {
 TEST_F(CutsceneLevels, APortalWithFadeFromBlackLoadsAtTheEndOfTheSameFrame) {
   writeLevels(1);
   startCutscene();
-  updateCutscene();
-  updateCutscene();
+  scriptTick();
+  scriptTick();
   EXPECT_FALSE(inB());
   EXPECT_EQ(transitionState, FadingOut);
   EXPECT_EQ(fadeStep, 16) << "the screen stays black";

@@ -301,7 +301,7 @@ TEST_F(Script, TriggerPortalWithFadeCarriesTheScriptsDarkness) {
   EXPECT_EQ(loadErrorTimer, kLoadErrorFrames);
 }
 
-TEST_F(Script, TriggerPortalWithoutFadeLoadsInsideTheDispatch) {
+TEST_F(Script, TriggerPortalWithoutFadeLoadsInTheSameTick) {
   addPortal(0);
   event(0, FadeScreen, 16, 0);
   event(0, TriggerPortal, 0);

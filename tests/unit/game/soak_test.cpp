@@ -122,11 +122,7 @@ TEST_F(SoakTest, RandomKeysKeepEveryInvariant) {
     if (tick % kDrawEvery == 0) {
       frameTick();
     } else {
-      if (loadErrorTimer != 0) --loadErrorTimer;
-      readInput();
-      updatePlayer();
-      updateEntities();
-      updateWeapon();
+      simulateTick();
       inputState.screenshotRequest = 0;
       updateTransition();
     }

@@ -47,7 +47,7 @@ class HudTest : public EngineTest {
     return out;
   }
   static void drawAll() {
-    drawHud();
+    drawHud(frameClock.displayedFps);
     if (cutscene.active == 0) drawStatusBar();
   }
 };
@@ -55,7 +55,7 @@ class HudTest : public EngineTest {
 TEST_F(HudTest, TitleFrameRateAndHelpBar) {
   EXPECT_EQ(std::strlen(kHudTitle), 26u);
   frameClock.displayedFps = 59;
-  drawHud();
+  drawHud(frameClock.displayedFps);
   EXPECT_TRUE(textShown(10, 10, kHudTitle, 0xFFFF00));
   EXPECT_TRUE(textShown(10, 24, "FPS: ", 0x00FFFF));
   EXPECT_TRUE(textShown(42, 24, "59", 0x00FFFF));
@@ -74,7 +74,7 @@ TEST_F(HudTest, TitleFrameRateAndHelpBar) {
 
 TEST_F(HudTest, LoadErrorMessage) {
   loadErrorTimer = 1;
-  drawHud();
+  drawHud(frameClock.displayedFps);
   EXPECT_TRUE(textShown(44, 164, "Cannot load destination level", 0xFF0000));
 }
 
@@ -86,7 +86,7 @@ TEST_F(HudTest, UsePrompt) {
     clearFrame();
     setCell(3, 2, c.cell);   // the player at (160, 160) heading +x probes cell (3, 2)
     ASSERT_EQ(lookTarget(), c.target) << c.cell;
-    drawHud();
+    drawHud(frameClock.displayedFps);
     EXPECT_EQ(textShown(128, 150, "[E] - Door", 0xFFFF00), c.target == LookDoor) << c.cell;
     EXPECT_EQ(textShown(110, 150, "[E] - Enter Portal", 0x00FFFF), c.target == LookPortal) << c.cell;
     if (c.target == LookNone) {
@@ -103,7 +103,7 @@ TEST_F(HudTest, MinimapCells) {
   for (const Cell& c : cells) setCell(c.x, c.y, c.value);
   playerPose.posX = 1000;   // marker out of the way
   playerPose.posY = 1000;
-  drawHud();
+  drawHud(frameClock.displayedFps);
   for (const Cell& c : cells) {
     for (int dy = 0; dy < 2; ++dy)
       for (int dx = 0; dx < 2; ++dx)
@@ -129,7 +129,7 @@ TEST_F(HudTest, MinimapMarkerAndHeading) {
   for (const Case& c : cases) {
     clearFrame();
     playerPose = PlayerPose{c.x, c.y, c.angle};
-    drawHud();
+    drawHud(frameClock.displayedFps);
     SCOPED_TRACE("pose " + std::to_string(c.x) + "," + std::to_string(c.y) + " angle " + std::to_string(c.angle));
     for (int dy = 0; dy < 2; ++dy)
       for (int dx = 0; dx < 2; ++dx) EXPECT_EQ(at(c.markerX + dx, c.markerY + dy), 0xFFFF00u);
@@ -138,7 +138,7 @@ TEST_F(HudTest, MinimapMarkerAndHeading) {
   // Positions far outside the grid draw clipped, wherever that is.
   for (int32_t v : {-100000, -1, 10240, 2000000000}) {
     playerPose = PlayerPose{v, -v, 77};
-    drawHud();
+    drawHud(frameClock.displayedFps);
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(HudTest, StatisticsAndKeys) {
   playerStats.health = 77;
   playerStats.ammo = 12;
   playerStats.score = 4500;
-  drawHud();
+  drawHud(frameClock.displayedFps);
   const std::vector<Color> keyArea = region(222, 10, 48, 9);   // minimap under the KEY label
   drawStatusBar();
   EXPECT_TRUE(textShown(8, 42, "HP:", 0x00FF00));

@@ -2,6 +2,18 @@
 // pixel at a time in the order of the algorithm, shading by calls, the running texture row by
 // additions, and 64-bit products wherever a product is shifted. It draws into frame and its own
 // per-column records, from the same world, pose and textures as the renderer.
+//
+// What the comparison can catch: anything the renderer's fast paths do differently from the
+// plain algorithm, on any pose, grid, entity and texture: the banded drawing, the per-slice
+// masks and shifts that stand for the shading calls, the texture row computed from the slice's
+// start instead of summed, the sprite sort and its ties, the two sprite passes around the glass,
+// the clipping at every edge, the per-column records the passes hand on.
+// What it cannot catch: a constant or formula that is wrong in both. The model restates the
+// renderer's slice arithmetic (the projection constant 0x3BC000, the fisheye-corrected distance,
+// the rounding of depth, the texture column and its mirroring, the shading thresholds, the
+// sprite projection) and reads the same tables and texture bank, so a mistake made there is
+// made twice and the frames still agree. Those are checked by the worked columns of
+// raycast_test.cpp and sprites_test.cpp (values computed by hand) and by the golden frames.
 #pragma once
 #include <cstdint>
 

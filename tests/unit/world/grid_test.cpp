@@ -108,4 +108,28 @@ TEST_F(EngineTest, BuiltinLevelMatchesTheMap) {
   EXPECT_EQ(fadeStep, 9);
 }
 
+// The walk set-up the ray caster and the weapon share, worked by hand: 65536 (1.0) crosses a
+// line every 16384 rayUnits (64 world units of 256); from x = 160 (32 into its cell) the first
+// line is 32 units away either way; from a grid line it is a whole cell ahead, 0 behind.
+TEST(GridWalk, AxisSetUp) {
+  const struct {
+    int32_t dir, pos;
+    GridAxis expected;
+  } cases[] = {
+      {65536, 160, {16384, 8192, 1}},
+      {-65536, 160, {16384, 8192, -1}},
+      {65536, 128, {16384, 16384, 1}},
+      {-65536, 128, {16384, 0, -1}},
+      {804, 170, {1335499, 459077, 1}},      // 2^30 / 804; 170 is 42 into its cell: 22 ahead
+      {-804, 170, {1335499, 876421, -1}},    // and 42 behind
+      {0, 170, {kNoCrossing, kNoCrossing, 1}},
+  };
+  for (const auto& c : cases) {
+    const GridAxis a = startGridAxis(c.dir, c.pos);
+    EXPECT_EQ(a.delta, c.expected.delta) << c.dir << " at " << c.pos;
+    EXPECT_EQ(a.side, c.expected.side) << c.dir << " at " << c.pos;
+    EXPECT_EQ(a.step, c.expected.step) << c.dir << " at " << c.pos;
+  }
+}
+
 }  // namespace
