@@ -91,7 +91,7 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
 
 namespace {
 
-// What the drawing of one column needs, gathered by the tracing pass.
+// What the drawing of one column's wall slice needs, from its trace.
 struct ColumnSlice {
   const Color* texels;   // the texture's column texColumn in textureColumns; row r at texels[r]
   uint32_t v;            // 16.16 texture row at the slice's top row
@@ -101,8 +101,6 @@ struct ColumnSlice {
   int32_t top;           // first and last framebuffer rows of the slice
   int32_t bottom;
 };
-
-ColumnSlice slices[kFrameWidth];
 
 // `rows` pixels down from `pixel`, texel rows from the 16.16 row v stepping by texStep, each texel
 // with its channels halved `halvings` times. v and its step are held shifted left by 9: the sum
@@ -117,61 +115,49 @@ void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, 
   }
 }
 
-// The frame is drawn in bands of rows: a column of one band touches few enough cache lines
-// (the 1,280-byte row stride maps them onto a quarter of the L1 sets) that the next column
-// finds them still there.
-constexpr int32_t kBandRows = 48;
-constexpr int32_t kBands = (kFrameHeight + kBandRows - 1) / kBandRows;
+// Sets `count` pixels from `out` on to `colour`. On x86 this is the processor's string store:
+// on a run as long as half the frame it fills whole cache lines without reading them first,
+// several times faster than a loop of stores, which must bring every line of the frame in
+// before writing it. Elsewhere, the plain loop; the pixels are the same either way.
+void fillPixels(Color* out, int32_t count, Color colour) {
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+  void* destination = out;
+  uintptr_t remaining = static_cast<uintptr_t>(count);
+  asm volatile("rep stosl" : "+D"(destination), "+c"(remaining) : "a"(colour) : "memory");
+#else
+  for (int32_t i = 0; i < count; ++i) out[i] = colour;
+#endif
+}
 
-// The columns whose slice reaches into each band, in increasing order; made by castWalls after
-// the tracing pass, so that a band visits only those.
-int16_t bandColumns[kBands][kFrameWidth];
-int32_t bandColumnCount[kBands];
-
-void drawBand(int32_t band) {
-  const int32_t bandTop = band * kBandRows;
-  const int32_t bandEnd = bandTop + kBandRows < kFrameHeight ? bandTop + kBandRows : kFrameHeight;
-  // Background first, row by row (ceiling above row 120, floor from it down), then each
-  // column's slice over it.
-  for (int32_t y = bandTop; y < bandEnd; ++y) {
-    const Color colour = y < kHorizonRow ? ceilingColor : floorColor;
-    Color* row = framebuffer + y * kFrameWidth;
-    for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = colour;
-  }
-  for (int32_t n = 0; n < bandColumnCount[band]; ++n) {
-    const int32_t column = bandColumns[band][n];
-    const ColumnSlice& slice = slices[column];
-    const int32_t start = slice.top > bandTop ? slice.top : bandTop;
-    const int32_t end = slice.bottom + 1 < bandEnd ? slice.bottom + 1 : bandEnd;
-    if (start >= end) continue;
-    Color* pixel = framebuffer + start * kFrameWidth + column;
-    if (slice.flat) {
-      for (int32_t y = start; y < end; ++y, pixel += kFrameWidth) *pixel = kFarColor;
-      continue;
-    }
-    // v after k rows is the start plus k steps, wrapping in 32 bits like the running sum.
-    const uint32_t v = slice.v + static_cast<uint32_t>(start - slice.top) * slice.texStep;
-    const int32_t rows = end - start;
-    if (slice.halvings == 0) {
-      drawSliceRows<0>(pixel, rows, slice.texels, v, slice.texStep);
-    } else if (slice.halvings == 1) {
-      drawSliceRows<1>(pixel, rows, slice.texels, v, slice.texStep);
-    } else {
-      drawSliceRows<2>(pixel, rows, slice.texels, v, slice.texStep);
-    }
+void drawSlice(const ColumnSlice& slice, int32_t column) {
+  Color* pixel = framebuffer + slice.top * kFrameWidth + column;
+  const int32_t rows = slice.bottom + 1 - slice.top;
+  if (slice.flat) {
+    for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth) *pixel = kFarColor;
+  } else if (slice.halvings == 0) {
+    drawSliceRows<0>(pixel, rows, slice.texels, slice.v, slice.texStep);
+  } else if (slice.halvings == 1) {
+    drawSliceRows<1>(pixel, rows, slice.texels, slice.v, slice.texStep);
+  } else {
+    drawSliceRows<2>(pixel, rows, slice.texels, slice.v, slice.texStep);
   }
 }
 
 }  // namespace
 
 void castWalls() {
+  // The background whole (the ceiling colour above the horizon row, the floor colour from it
+  // down: two runs of the frame), then each column's slice over it as soon as it is traced.
+  constexpr int32_t kCeilingPixels = kHorizonRow * kFrameWidth;
+  fillPixels(framebuffer, kCeilingPixels, ceilingColor);
+  fillPixels(framebuffer + kCeilingPixels, kFramePixels - kCeilingPixels, floorColor);
   for (int32_t column = 0; column < kFrameWidth; ++column) {
     ColumnTrace trace;
     traceColumn(column, &trace);
     const SliceHit& wall = trace.wall;
     wallDepth[column] = wall.depth;
 
-    ColumnSlice& slice = slices[column];
+    ColumnSlice slice;
     slice.top = wall.top;
     slice.bottom = wall.bottom;
     slice.flat = wall.depth >= kShadeFlatDepth;
@@ -180,6 +166,7 @@ void castWalls() {
     slice.texels = textureColumns.texels[slot] + wall.texColumn * kTextureSize;
     slice.texStep = sliceTexStep(wall.lineHeight);
     slice.v = sliceTexStart(wall.top, wall.lineHeight, slice.texStep);
+    drawSlice(slice, column);
 
     if (trace.hasGlass) {
       const SliceHit& glass = trace.glass;
@@ -193,16 +180,6 @@ void castWalls() {
       glassDepth[column] = 0;
     }
   }
-  // Ceiling above each slice, the slice, floor below it: every pixel written once. The slice
-  // always covers row 120.
-  for (int32_t band = 0; band < kBands; ++band) bandColumnCount[band] = 0;
-  for (int32_t column = 0; column < kFrameWidth; ++column) {
-    const int32_t last = slices[column].bottom / kBandRows;
-    for (int32_t band = slices[column].top / kBandRows; band <= last; ++band) {
-      bandColumns[band][bandColumnCount[band]++] = static_cast<int16_t>(column);
-    }
-  }
-  for (int32_t band = 0; band < kBands; ++band) drawBand(band);
   drawSprites(1);
   drawGlass();
   drawSprites(2);

@@ -5,9 +5,8 @@
 // texture pack at start-up or by the editor in preview mode); textureColumns, the drawing's copy
 // of them, is rebuilt by refreshTextureColumns after every such change (see below). The
 // per-column arrays are rewritten by every castWalls and read by the sprite and glass passes of
-// the same frame. The drawing's private scratch records (the bands' column lists of castWalls,
-// the covered rows and row runs of drawSprites) are rebuilt by every call and mean nothing
-// between calls.
+// the same frame. The drawing's private scratch records (the covered rows and row runs of
+// drawSprites) are rebuilt by every call and mean nothing between calls.
 #pragma once
 #include <cstdint>
 #include "base/base.h"

@@ -140,6 +140,10 @@ std::string writeTempFile(const std::string& path, const void* data, size_t size
 }
 
 std::string writeFileAtomic(const std::string& path, const void* data, size_t size) {
+  // The rename would put a file in place of a device, a pipe or a folder (as root, even
+  // /dev/null): whatever stands at the name must be a file, or nothing.
+  std::error_code exists;
+  if (fs::exists(path, exists) && !fs::is_regular_file(path, exists)) return path + ": exists and is not a file";
   std::string temp;
   std::string err = writeTempFile(path, data, size, temp);
   if (!err.empty()) return err;

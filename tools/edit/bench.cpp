@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
     r.camAngle = static_cast<uint32_t>(k);  // a new frame every time
     if (!link.render(r)) return std::fprintf(stderr, "%s\n", link.status().c_str()), 1;
     opens.push_back(nowMs() - t0);
-    if (!problems.empty() || timeline.ticks.empty()) {
+    const Problem* rejection = firstRejection(problems);
+    if (rejection != nullptr || timeline.ticks.empty()) {
       std::fprintf(stderr, "torva-edit-bench: the largest level does not load: %s\n",
-                   problems.empty() ? "no timeline" : problems[0].message.c_str());
+                   rejection == nullptr ? "no timeline" : rejection->message.c_str());
       return 1;
     }
   }

@@ -317,7 +317,7 @@ void Editor::State::newLevel() {
 
 void Editor::State::save(const std::string& file, bool confirmed) {
   refreshProblems();
-  if (!confirmed && !problems.empty()) {
+  if (!confirmed && firstRejection(problems) != nullptr) {
     saveTarget = file;
     rejectDialog = true;
     return;
@@ -450,9 +450,9 @@ void Editor::State::play(bool fromHere) {
     level.header.startX = static_cast<uint16_t>(hoverCell % kGridSize);
     level.header.startY = static_cast<uint16_t>(hoverCell / kGridSize);
   }
-  auto verdict = checkLevel(level);
-  if (!verdict.empty()) {
-    say("Play: the engine's loader rejects the level: " + verdict[0].message, true);
+  const auto verdict = checkLevel(level);
+  if (const Problem* rejection = firstRejection(verdict)) {
+    say("Play: the engine's loader rejects the level: " + rejection->message, true);
     return;
   }
   char name[] = "/tmp/torva-edit-play.XXXXXX";
@@ -1152,7 +1152,7 @@ void Editor::State::propertiesPanel() {
 
 void Editor::State::problemsPanel() {
   refreshProblems();
-  if (problems.empty()) {
+  if (firstRejection(problems) == nullptr) {
     ImGui::TextColored(ImVec4(0.5f, 1, 0.5f, 1), "The engine's loader accepts the level.");
   }
   for (size_t i = 0; i < problems.size(); ++i) {
@@ -1167,7 +1167,9 @@ void Editor::State::problemsPanel() {
     ImGui::PopID();
   }
   ImGui::Separator();
-  ImGui::TextDisabled("%s", problems.empty() ? "no problems" : "the game would not load this level");
+  ImGui::TextDisabled("%s", problems.empty()                        ? "no problems"
+                            : firstRejection(problems) == nullptr ? "warnings: the game loads the level"
+                                                                  : "the game would not load this level");
 }
 
 void Editor::State::scriptPanel() {
@@ -1508,8 +1510,9 @@ void Editor::State::dialogs() {
   if (ImGui::BeginPopupModal("Save a level the game rejects?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     geometry.popup = "Save a level the game rejects?";
     ImGui::TextUnformatted("The engine's loader rejects this level, so the game would not load it:");
-    for (const Problem& p : problems)
-      ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  %s", p.message.c_str());
+    for (const Problem& p : problems) {
+      if (p.fatal) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "  %s", p.message.c_str());
+    }
     ImGui::Text("Save it to %s anyway?", saveTarget.c_str());
     if (ImGui::Button("Save anyway")) {
       ImGui::CloseCurrentPopup();

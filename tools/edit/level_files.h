@@ -34,6 +34,14 @@ struct Problem {
 // bytes the file would hold (validateLevelBytes); when it loads, the level tool's warnings
 // follow with fatal = false.
 std::vector<Problem> checkLevel(const LevelData& level);
+// The first problem that stops the game loading the level, or null when it loads (warnings
+// only, or none).
+inline const Problem* firstRejection(const std::vector<Problem>& problems) {
+  for (const Problem& p : problems) {
+    if (p.fatal) return &p;
+  }
+  return nullptr;
+}
 // The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
 RecordRef recordOfMessage(const std::string& message);
 

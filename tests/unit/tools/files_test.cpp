@@ -72,6 +72,23 @@ TEST_F(ToolFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
   std::vector<uint8_t> out;
   EXPECT_EQ(toolio::readFileBounded(fifo, 16, out), toolio::ReadStatus::CannotRead);
 }
+
+// An output named where a pipe, a folder or a link to a device stands is refused: the rename
+// would have put a file in its place (run as root, `-o /dev/null` replaced the device).
+TEST_F(ToolFiles, AnOutputNeverReplacesWhatIsNotAFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.dat").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder.dat");
+  fs::create_symlink("/dev/null", dir_ / "null.dat");
+  for (const char* name : {"pipe.dat", "folder.dat", "null.dat"}) {
+    const std::string path = (dir_ / name).string();
+    EXPECT_NE(toolio::writeFileAtomic(path, std::string("x")).find("exists and is not a file"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.dat"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.dat"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null.dat"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"folder.dat", "null.dat", "pipe.dat"}));   // no temporary file left
+}
 #endif
 
 TEST_F(ToolFiles, WritingReplacesWholeOrLeavesTheFolderAsItWas) {
