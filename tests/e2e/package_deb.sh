@@ -51,7 +51,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libsdl2-2\.0-0' || fail "Depends lacks SDL2: $depends"
 for d in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//' | tr -d ' '); do
   case $d in
-    libc6|libgcc-s1|libstdc++6|libsdl2-2.0-0) ;;
+    # zlib checks the PNG input of the tools; libstb0 draws Dear ImGui's fonts in torva-edit.
+    # toml++ is compiled into the tools, so its library is never one.
+    libc6|libgcc-s1|libstdc++6|libsdl2-2.0-0|zlib1g|libstb0) ;;
     *) fail "Depends names $d, which is not a run-time library of the game: $depends" ;;
   esac
 done
