@@ -1,7 +1,9 @@
 // The editor-side client library: level and texture-pack files as requests, the request as it
 // lands in the block, and the PNG of a frame.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,9 +65,25 @@ std::vector<uint8_t> levelBytes(uint16_t version = 2) {
   return b;
 }
 
+// Each test writes into a folder of its own: ctest runs the tests of this suite side by side, and
+// a shared folder let one test's file be rewritten under another.
 class PreviewClient : public EngineTest {
  protected:
-  std::string dir = ::testing::TempDir();
+  void SetUp() override {
+    EngineTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    scratch_ = std::filesystem::temp_directory_path() /
+               (std::string("torva-preview-client-") + info->name() + "-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(scratch_);
+    dir = scratch_.string() + "/";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+  }
+  std::filesystem::path scratch_;
+  std::string dir;
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
