@@ -47,14 +47,8 @@ bool readLevel(const std::string& path, LevelData& level, std::string& error) {
 }
 
 bool writeLevel(const std::string& path, const LevelData& level, std::string& error) {
-  // The file goes in by a rename, which would put it in place of whatever the name is now: a
-  // device such as /dev/null, a pipe or a folder is refused instead of replaced.
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (fs::exists(st) && !fs::is_regular_file(st)) {
-    error = path + ": exists and is not a file; the level is not written";
-    return false;
-  }
+  // writeFileAtomic refuses a name held by a device, a pipe or a folder rather than renaming
+  // over it.
   try {
     std::string err;
     if (isSourcePath(path)) {

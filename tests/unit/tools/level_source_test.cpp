@@ -6,19 +6,13 @@
 
 #include "files.h"
 #include "levelsrc.h"
+#include "tools/level_source_support.h"
 #include "toml_bounds.h"
 
 namespace {
 
-std::string grid() {
-  std::string g = "grid = [\n";
-  for (int y = 0; y < 32; ++y) {
-    g += "  \"" + (y == 0 || y == 31 ? std::string(32, '1') : "1" + std::string(30, '.') + "1") + "\",\n";
-  }
-  return g + "]\n";
-}
-
-const std::string kHeader = "version = 4\nstart = { x = 2, y = 2, angle = 0 }\n";
+using levelsrctest::grid;
+using levelsrctest::kHeader;
 
 // The message compileSource throws, or "" when it accepts the text.
 std::string compileError(const std::string& text) {

@@ -13,21 +13,13 @@
 #include "cutscene_preview.h"
 #include "level_files.h"
 #include "model.h"
+#include "world/world_support.h"
 
 namespace fs = std::filesystem;
 using namespace torvaedit;
+using worldtest::makeEvent;
 
 namespace {
-ScriptEvent event(uint16_t tick, uint8_t op, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0) {
-  ScriptEvent e{};
-  e.tick = tick;
-  e.opcode = op;
-  e.param0 = p0;
-  e.param1 = p1;
-  e.param2 = p2;
-  return e;
-}
-
 int64_t number(const std::string& line, const char* key) {
   std::smatch m;
   std::regex re(std::string("\"") + key + "\":(-?[0-9]+)");
@@ -43,12 +35,12 @@ TEST(EditCutscene, TimelineEqualsTheReplayTrace) {
   // Moves, turns (both ways, across angle 0), captions with and without an end, fades in and
   // out, waits, overlapping a move with a turn.
   const ScriptEvent script[] = {
-      event(0, FadeScreen, 16, 0),         event(0, FadeScreen, 0, 12),
-      event(2, ShowCaption, 0, 30),        event(5, MoveCamera, 600, 200, 40),
-      event(10, TurnCamera, 500, 25),      event(45, ShowCaption, 1, 0),
-      event(50, TurnCamera, 100, 7),       event(60, Wait, 10),
-      event(60, MoveCamera, 150, 600, 33), event(100, HideCaption),
-      event(101, FadeScreen, 9, 20),       event(130, End),
+      makeEvent(0, FadeScreen, 16, 0),         makeEvent(0, FadeScreen, 0, 12),
+      makeEvent(2, ShowCaption, 0, 30),        makeEvent(5, MoveCamera, 600, 200, 40),
+      makeEvent(10, TurnCamera, 500, 25),      makeEvent(45, ShowCaption, 1, 0),
+      makeEvent(50, TurnCamera, 100, 7),       makeEvent(60, Wait, 10),
+      makeEvent(60, MoveCamera, 150, 600, 33), makeEvent(100, HideCaption),
+      makeEvent(101, FadeScreen, 9, 20),       makeEvent(130, End),
   };
   for (size_t i = 0; i < std::size(script); ++i) ASSERT_EQ(d.addEvent(static_cast<int>(i), script[i]), "");
   ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");

@@ -13,10 +13,12 @@
 #include "cutscene/cutscene.h"
 #include "level_files.h"
 #include "model.h"
+#include "world/world_support.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
 using namespace torvaedit;
+using worldtest::makeEvent;
 
 namespace {
 
@@ -34,16 +36,6 @@ Portal makePortal(uint8_t x, uint8_t y, const char* name, uint16_t dx = 3, uint1
   return p;
 }
 
-ScriptEvent event(uint16_t tick, uint8_t op, uint32_t p0 = 0, uint32_t p1 = 0, uint32_t p2 = 0) {
-  ScriptEvent e{};
-  e.tick = tick;
-  e.opcode = op;
-  e.param0 = p0;
-  e.param1 = p1;
-  e.param2 = p2;
-  return e;
-}
-
 // A version 4 level with a record of every kind, which the loader accepts.
 Document fullDocument() {
   Document d;
@@ -52,9 +44,9 @@ Document fullDocument() {
   EXPECT_EQ(d.addPortal(makePortal(5, 5, "next.dat")), "");
   EXPECT_EQ(d.addText("NORTH\nGATE"), "");
   EXPECT_EQ(d.addText("gate.wav"), "");
-  EXPECT_EQ(d.addEvent(0, event(0, ShowCaption, 0, 30)), "");
-  EXPECT_EQ(d.addEvent(1, event(10, MoveCamera, 400, 400, 20)), "");
-  EXPECT_EQ(d.addEvent(2, event(40, End)), "");
+  EXPECT_EQ(d.addEvent(0, makeEvent(0, ShowCaption, 0, 30)), "");
+  EXPECT_EQ(d.addEvent(1, makeEvent(10, MoveCamera, 400, 400, 20)), "");
+  EXPECT_EQ(d.addEvent(2, makeEvent(40, End)), "");
   return d;
 }
 
@@ -112,7 +104,7 @@ TEST(EditModel, EveryEditUndoesAndRedoes) {
       {"delete text", [](Document& d) { return d.deleteText(0); }},
       {"event tick", [](Document& d) { return d.setField(Field::EventTick, 1, 12); }},
       {"event param", [](Document& d) { return d.setField(Field::EventParam2, 1, 3600); }},
-      {"add event", [](Document& d) { return d.addEvent(2, event(30, FadeScreen, 16, 10)); }},
+      {"add event", [](Document& d) { return d.addEvent(2, makeEvent(30, FadeScreen, 16, 10)); }},
       {"delete event", [](Document& d) { return d.deleteEvent(1); }},
       {"move event", [](Document& d) { return d.moveEvent(0, 1); }},
   };
@@ -254,12 +246,12 @@ TEST(EditModel, AGestureIsOneStep) {
 // naming the same record.
 TEST(EditModel, DeletionsRenumberTheScriptsReferences) {
   Document d = fullDocument();
-  ASSERT_EQ(d.addEvent(2, event(20, PlaySound, 1)), "");
+  ASSERT_EQ(d.addEvent(2, makeEvent(20, PlaySound, 1)), "");
   ASSERT_EQ(d.deleteText(0), "");
   EXPECT_EQ(d.level().events[2].param0, 0u);  // gate.wav is now text 0
   EXPECT_EQ(d.level().events[0].param0, 0u);  // the caption of the deleted text: a problem
   ASSERT_EQ(d.addPortal(makePortal(9, 9, "c.dat")), "");
-  ASSERT_EQ(d.addEvent(3, event(25, TriggerPortal, 1)), "");
+  ASSERT_EQ(d.addEvent(3, makeEvent(25, TriggerPortal, 1)), "");
   ASSERT_EQ(d.deletePortal(0), "");
   EXPECT_EQ(d.level().events[3].param0, 0u);
   EXPECT_EQ(d.level().grid[5 + 5 * 32], 0);  // the deleted portal's cell is floor again
@@ -307,8 +299,8 @@ TEST(EditFiles, EveryVersionRoundTrips) {
     }
     if (version == 4) {
       ASSERT_EQ(d.addText("\xC0\xC1 caption"), "");  // Windows-1251 letters
-      ASSERT_EQ(d.addEvent(0, event(0, ShowCaption, 0, 5)), "");
-      ASSERT_EQ(d.addEvent(1, event(5, End)), "");
+      ASSERT_EQ(d.addEvent(0, makeEvent(0, ShowCaption, 0, 5)), "");
+      ASSERT_EQ(d.addEvent(1, makeEvent(5, End)), "");
       ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");
     }
     if (version != 4) {
@@ -447,7 +439,7 @@ TEST(EditFiles, ProblemsNameTheRecord) {
       {"sound name",
        [](Document& d) {
          d.setText(1, "gate.mp3");
-         d.addEvent(2, event(20, PlaySound, 1));
+         d.addEvent(2, makeEvent(20, PlaySound, 1));
        },
        "event 2: PlaySound sound name",
        {RecordKind::Event, 2}},
