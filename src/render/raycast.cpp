@@ -110,6 +110,7 @@ void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, 
   constexpr Color keep = halvingMask(halvings);
   uint32_t row = v << 9;
   const uint32_t step = texStep << 9;
+#pragma GCC unroll 4
   for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
     *pixel = (texels[row >> 25] & keep) >> halvings;
   }
@@ -133,6 +134,7 @@ void drawSlice(const ColumnSlice& slice, int32_t column) {
   Color* pixel = framebuffer + slice.top * kFrameWidth + column;
   const int32_t rows = slice.bottom + 1 - slice.top;
   if (slice.flat) {
+#pragma GCC unroll 4
     for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth) *pixel = kFarColor;
   } else if (slice.halvings == 0) {
     drawSliceRows<0>(pixel, rows, slice.texels, slice.v, slice.texStep);
