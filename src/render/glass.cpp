@@ -42,25 +42,35 @@ struct PaneColumn {
   Color* pixel;          // the first framebuffer pixel still to draw
 };
 
-// Draws rows of the column as long as `rows` lasts and the texture row before the AND 127 stays
-// below `untilRow`: the frame texel, opaque; the rows drawn are taken off `rows`. Along a column
-// the texture row only grows, from 0 at the unclipped top to at most 128 on the bottom row
-// (which wraps to row 0, frame again), so the frame and the interior are three runs of rows.
+// How many of the next `rows` rows of the column have a texture row (before the AND 127) below
+// `untilRow`. Along a column the texture row only grows, from 0 at the unclipped top to at most
+// 128 on the bottom row (which wraps to row 0, frame again), so the frame and the interior are
+// three runs of rows: their lengths are found once, and each run is a plain counted loop.
+inline int32_t rowsBelow(const PaneColumn& c, int32_t rows, uint32_t untilRow) {
+  const uint32_t limit = untilRow << 16;
+  if (c.v >= limit) return 0;
+  // texStep is at least 2: a pane is at most 0x3BC000 rows high.
+  const uint32_t below = (limit - c.v + c.texStep - 1) / c.texStep;
+  return below < static_cast<uint32_t>(rows) ? static_cast<int32_t>(below) : rows;
+}
+
+// `count` rows of the frame: the shaded texel, opaque.
 template <bool flat, int32_t halvings>
-void drawPaneFrame(PaneColumn& c, int32_t& rows, uint32_t untilRow) {
+void drawPaneFrame(PaneColumn& c, int32_t count) {
   constexpr Color keep = halvingMask(halvings);
-  for (; rows > 0 && (c.v >> 16) < untilRow; --rows, c.pixel += kFrameWidth, c.v += c.texStep) {
+  for (int32_t i = 0; i < count; ++i, c.pixel += kFrameWidth, c.v += c.texStep) {
     *c.pixel = flat ? kFarColor : (c.texels[(c.v >> 16) & 127] & keep) >> halvings;
   }
 }
 
-// The interior rows (texture rows 6..121 of an interior column): half the pixel behind plus half
-// the shaded texel, plus the tint on the streaks. Half a texel halved `halvings` times is the
-// texel halved once more.
+// `count` rows of the interior (texture rows 6..121 of an interior column): half the pixel behind
+// plus half the shaded texel, plus the tint on the streaks. Half a texel halved `halvings` times
+// is the texel halved once more.
 template <bool flat, int32_t halvings>
-void drawPaneInterior(PaneColumn& c, int32_t& rows, uint32_t untilRow) {
+void drawPaneInterior(PaneColumn& c, int32_t count) {
   constexpr Color keep = halvingMask(halvings + 1);
-  for (; rows > 0 && (c.v >> 16) < untilRow; --rows, c.pixel += kFrameWidth, c.v += c.texStep) {
+#pragma GCC unroll 2
+  for (int32_t i = 0; i < count; ++i, c.pixel += kFrameWidth, c.v += c.texStep) {
     const uint32_t r = c.v >> 16;
     const Color half = flat ? halveColor(kFarColor) : (c.texels[r] & keep) >> (halvings + 1);
     // Two halved colours: every channel at most 0xFE, so this sum never carries.
@@ -72,10 +82,14 @@ void drawPaneInterior(PaneColumn& c, int32_t& rows, uint32_t untilRow) {
 template <bool flat, int32_t halvings>
 void drawPaneColumn(PaneColumn& c, int32_t rows, bool interiorColumn) {
   if (interiorColumn) {
-    drawPaneFrame<flat, halvings>(c, rows, kFrameTexels);
-    drawPaneInterior<flat, halvings>(c, rows, kFrameTexels + kInteriorSpan);
+    const int32_t above = rowsBelow(c, rows, kFrameTexels);
+    drawPaneFrame<flat, halvings>(c, above);
+    rows -= above;
+    const int32_t inside = rowsBelow(c, rows, kFrameTexels + kInteriorSpan);
+    drawPaneInterior<flat, halvings>(c, inside);
+    rows -= inside;
   }
-  drawPaneFrame<flat, halvings>(c, rows, 0xFFFFFFFFu);
+  drawPaneFrame<flat, halvings>(c, rows);
 }
 
 }  // namespace
