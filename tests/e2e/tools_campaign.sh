@@ -18,6 +18,42 @@ warnings=$("$B/torva-level" validate --strict --assets "$ASSETS" "$E2E_ROOT"/ass
 for f in "$ASSETS"/*.dat; do
   "$B/torva-level" render "$f" -o "$E2E_TMP/$(basename "$f" .dat).png" || fail "render $(basename "$f")"
 done
+# The pack draws every slot a built level shows (its walls, doors, glass and sprites) with
+# art of its own, never the generated image; a sprite slot's row 0 is transparent, because the
+# renderer repeats that row under the sprite's last one, on the floor.
+"$B/torva-pack" info "$ASSETS/textures/texturepack.bin" >"$E2E_TMP/pack.info" || fail "torva-pack info of the campaign's pack"
+for f in "$ASSETS"/*.dat; do
+  "$B/torva-level" decompile "$f" -o "$E2E_TMP/$(basename "$f" .dat).toml" || fail "decompile $(basename "$f")"
+done
+python3 - "$E2E_TMP" "$ASSETS/textures/texturepack.bin" <<'PY' || exit 1
+import glob, os, struct, sys, tomllib
+tmp, pack = sys.argv[1], open(sys.argv[2], "rb").read()
+info = open(os.path.join(tmp, "pack.info")).read()
+cells = {str(n): n for n in range(1, 10)} | {"D": 5, "G": 8, "V": 11, "W": 12, "X": 13, "Y": 14, "Z": 15}
+names = {"key": 6, "lamp": 10, "barrel": 11, "statue": 12, "enemy": 13, "health": 14, "ammo": 15}
+walls, sprites = {}, {}
+for src in sorted(glob.glob(os.path.join(tmp, "*.toml"))):
+    level = tomllib.load(open(src, "rb"))
+    for ch in "".join(level["grid"]):
+        if ch in cells:   # '.', an open door and the portal cell show no bank slot
+            walls.setdefault(cells[ch], os.path.basename(src))
+    for e in level.get("entity", []):
+        slot = names.get(e.get("sprite"), e.get("sprite"))
+        if slot:
+            sprites.setdefault(slot, os.path.basename(src))
+failures = []
+for slot, level in sorted((walls | sprites).items()):
+    line = info.split("slot %2d:" % slot)[1].split("\n")[0]
+    if "generated" in line:
+        failures.append("slot %d (drawn in %s) is the generated image: %s" % (slot, level, line.strip()))
+for slot in sorted(sprites):
+    row0 = struct.unpack_from("<128I", pack, 8 + slot * 65536)
+    if any(t != 0xFF00FF for t in row0):
+        failures.append("sprite slot %d: row 0 is not all transparent (a line under the sprite)" % slot)
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
+PY
 [ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
 (cd "$E2E_TMP" && "$E2E_PLAY" --assets "$ASSETS" --trace walk.trace --sounds walk.sounds \
   "$E2E_ROOT/tests/replays/walkthrough.keys") || fail "torva-play failed on the walkthrough"
