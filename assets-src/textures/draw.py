@@ -352,60 +352,59 @@ def barrel():
 
 
 def statue():
-    # A robed figure of grey stone on a plinth: head, shoulders, folded arms, a robe widening to
+    # A hooded stone knight on a plinth, both hands on the hilt of a sword held point down: the
+    # hood with a shadowed face, broad shoulders, sleeves along the sides and a robe widening to
     # the foot; lit from the left, each part shaded as a round body.
-    stone, plinth = (0x8C, 0x88, 0x82), (0x66, 0x62, 0x5E)
+    stone, plinth, steel = (0x8C, 0x88, 0x82), (0x66, 0x62, 0x5E), (0xA8, 0xAC, 0xB4)
     p = sprite_canvas()
     # Plinth: a cap (rows 104 to 109) over a block (110 to 125).
     for y in range(104, 126):
-        half = 26 if y < 110 else 22
+        half = 27 if y < 110 else 23
         for x in range(64 - half, 64 + half + 1):
-            k = 0.55 + 0.6 * cylinder(x, 64, half)
-            if y < 106:
-                k += 0.15
+            k = 0.55 + 0.6 * cylinder(x, 64, half) + (0.15 if y < 106 else 0)
             put(p, x, y, shade(plinth, k))
-    # Robe: from the shoulders (row 42, half-width 17) widening to 20 at the foot (row 103).
-    for y in range(42, 104):
-        half = 17 + 3 * (y - 42) / 61.0
-        if y < 48:
-            half = 11 + (y - 42)     # the shoulders round off
+    # Robe: shoulders at row 36 (half-width 21, rounded off) widening to 23 at the foot.
+    for y in range(34, 104):
+        half = 21 + 2 * (y - 40) / 63.0 if y >= 40 else 15 + (y - 34)
         for x in range(int(64 - half), int(64 + half) + 1):
             k = 0.5 + 0.65 * cylinder(x, 64, half)
-            # Broad folds: three soft vertical grooves in the lower robe.
-            if y > 70:
-                k -= 0.08 * (0.5 + 0.5 * math.cos((x - 64) * math.pi / 7.0)) * (y - 70) / 33.0
+            if y > 74:   # broad folds in the lower robe, deepening to the hem
+                k -= 0.1 * (0.5 + 0.5 * math.cos((x - 64) * math.pi / 8.0)) * (y - 74) / 29.0
             put(p, x, y, shade(stone, k))
-    # Arms folded over the chest: a band across rows 58 to 68.
-    for y in range(58, 69):
-        for x in range(49, 80):
-            k = 0.55 + 0.6 * cylinder(x, 64, 15) + (0.12 if y < 61 else -0.12 if y > 66 else 0)
-            put(p, x, y, shade(stone, k))
-    # A sword held point down before the robe: the blade (rows 66 to 100, 6 texels wide), a
-    # cross-guard (rows 62 to 65) and the grip in the folded hands.
-    steel = (0xA8, 0xAC, 0xB4)
-    for y in range(54, 101):
-        for x in range(54, 75):
-            if y < 62 and 62 <= x <= 66:
-                put(p, x, y, shade(stone, 0.75))
-            elif 62 <= y <= 65 and 54 <= x <= 74:
-                put(p, x, y, shade(steel, 0.95 if y < 64 else 0.7))
-            elif y > 65 and 61 <= x <= 67 and abs(x - 64) <= 3 - max(0, y - 96):
-                put(p, x, y, shade(steel, 1.0 if x < 64 else 0.72))
-    # Neck and head.
-    for y in range(36, 43):
-        for x in range(60, 69):
-            put(p, x, y, shade(stone, 0.45 + 0.6 * cylinder(x, 64, 4.5)))
-    for y in range(14, 38):
+    # Sleeves: a rounded column down each side (rows 40 to 80), the hands meeting at the hilt.
+    for side in (-1, 1):
+        cx = 64 + side * 15
+        for y in range(40, 81):
+            for x in range(cx - 6, cx + 7):
+                k = 0.5 + 0.7 * cylinder(x, cx, 6.5) - (0.1 if y > 76 else 0)
+                put(p, x, y, shade(stone, k))
+        for y in range(56, 66):   # the forearm bending in to the hilt
+            for x in range(min(cx, 64), max(cx, 64) + 1):
+                put(p, x, y, shade(stone, 0.75 + 0.35 * cylinder(x, 64, 15) + (0.1 if y < 58 else -0.12 if y > 63 else 0)))
+    # The sword: cross-guard (rows 66 to 69), blade to row 100 narrowing to a point.
+    for y in range(66, 101):
         for x in range(52, 77):
-            d = math.hypot((x - 64) / 10.5, (y - 26) / 12.0)
+            if y <= 69:
+                put(p, x, y, shade(steel, 0.95 if y < 68 else 0.7))
+            elif abs(x - 64) <= 3 - max(0, y - 96):
+                put(p, x, y, shade(steel, 1.0 if x < 64 else 0.72))
+    # Hood: an oval over the shoulders, the face a shadowed recess in it.
+    for y in range(8, 42):
+        for x in range(48, 81):
+            d = math.hypot((x - 64) / 14.5, (y - 24) / 16.0)
             if d <= 1.0:
-                k = 0.5 + 0.65 * cylinder(x, 64, 10.5) - 0.15 * max(0.0, (y - 30) / 8.0)
+                face = math.hypot((x - 64) / 8.0, (y - 27) / 10.0)
+                k = 0.5 + 0.65 * cylinder(x, 64, 14.5)
+                if face <= 1.0:
+                    k = 0.3 + 0.25 * face   # deepest at the middle of the face
                 put(p, x, y, shade(stone, k))
     outline(p, (0x22, 0x22, 0x24))
     return p
 
 
 def key_sprite():
+    # A gold key in solid shapes, lit from the upper left, with no glow: a glow drawn as a screen
+    # of single dots turns into a coarse checkerboard when the key is close.
     gold, dark, light = (0xE0, 0xB0, 0x30), (0x8A, 0x60, 0x10), (0xFF, 0xE8, 0x90)
     pixels = sprite_canvas()
     # The bow: a thick ring, centre (64, 44), radius 24 outside, 12 inside.
@@ -422,6 +421,7 @@ def key_sprite():
         for y in range(y0, y0 + 8):
             for x in range(70, 86):
                 put(pixels, x, y, dark if y == y0 + 7 else gold)
+    outline(pixels, (0x46, 0x2E, 0x08))
     return pixels
 
 
