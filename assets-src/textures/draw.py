@@ -1,22 +1,33 @@
 #!/usr/bin/env python3
-# Draws the campaign's hand-made texture slots as 128 x 128 PNG files beside this script
-# (03-blocks.png, 09-stone.png, 06-key.png); scripts/build-content puts each into its slot.
-# Walls use large shapes and soft shading only: a pattern finer than a few texels shimmers
-# (moire) once a wall is far enough that the renderer skips texels, and a fine checkerboard
-# turns coarse when a sprite is close. Run it again after changing it and commit the PNGs.
+# Draws the campaign pack's walls, door, glass and sprites as 128 x 128 PNG files named NN-name.png
+# into the folder given (scripts/build-content runs it; a hand-made NN*.png beside this script
+# takes slot NN instead). Enemy, health kit and ammunition box (13 to 15) come from torva-art.
+#
+# Every wall is made of large shapes with soft shading: a joint is at least three texels wide and
+# shaded into its neighbours, and nothing repeats more often than every 32 texels. A wall 350 to 700
+# units away is drawn 22 to 44 pixels tall, so the renderer steps over 3 to 6 texels per pixel;
+# anything finer than that flickers between frames and bands into moire. Sprites use solid areas
+# (no dithered screens: a pattern of single texels turns into a coarse checkerboard up close).
+# The walls stay dark enough (no channel much above 0x80, lit side) that the HUD's yellow and cyan
+# text reads over them; the far side of a corridor is halved again by the renderer.
+#
+# Usage: draw.py OUTDIR
+import math
 import os
 import struct
+import sys
 import zlib
 
 SIZE = 128
 TRANSPARENT = (0xFF, 0x00, 0xFF)
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_png(path, pixels):
     raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
+
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
@@ -24,31 +35,47 @@ def write_png(path, pixels):
 
 
 def clamp(v):
-    return max(0, min(255, int(v)))
+    return max(0, min(255, int(round(v))))
 
 
 def shade(rgb, k):
     return tuple(clamp(c * k) for c in rgb)
 
 
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(clamp(x + (y - x) * t) for x, y in zip(a, b))
+
+
 def smooth_noise(x, y, seed):
     # A few broad waves: variation over tens of texels, never texel to texel.
     h = (x * 0.11 + seed) % 6.283
     v = (y * 0.07 + seed * 1.7) % 6.283
-    import math
     return 0.5 * math.sin(h) * math.cos(v) + 0.5 * math.sin((x + y) * 0.05 + seed)
 
+
+def blank(colour=(0, 0, 0)):
+    return [[colour] * SIZE for _ in range(SIZE)]
+
+
+def edge_ramp(d, width):
+    # 0 at a joint's edge rising to 1 `width` texels into the block: the soft shoulder beside a
+    # joint, so a skipped texel lands on a colour close to its neighbour's.
+    return max(0.0, min(1.0, d / float(width)))
+
+
+# ---- walls ---------------------------------------------------------------------------------------
 
 def ashlar(base, mortar, rows, cols_per_row, mortar_px, seed):
     # Blocks in courses of SIZE/rows texels, each course offset by half a block; every block has
     # its own brightness and a bevel (light top-left edge, dark bottom-right) two texels wide.
     course = SIZE // rows
+    width = SIZE // cols_per_row
     pixels = []
     for y in range(SIZE):
         row = []
         r = y // course
         yy = y % course
-        width = SIZE // cols_per_row
         offset = (width // 2) * (r % 2)
         for x in range(SIZE):
             xs = (x + offset) % SIZE
@@ -68,30 +95,357 @@ def ashlar(base, mortar, rows, cols_per_row, mortar_px, seed):
     return pixels
 
 
-def key_sprite():
-    gold, dark, light = (0xE0, 0xB0, 0x30), (0x8A, 0x60, 0x10), (0xFF, 0xE8, 0x90)
-    pixels = [[TRANSPARENT] * SIZE for _ in range(SIZE)]
-    def put(x, y, c):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
+def planks(base, seam, plank_w, seed):
+    # Vertical boards plank_w texels wide: each board its own tone and a slow grain that wanders
+    # over 20 and more texels; a seam of three texels with a dark shoulder either side; a cross
+    # rail top and bottom (16 texels) ties the boards together.
+    pixels = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            p = x // plank_w
+            xx = x % plank_w
+            if y < 14 or y >= SIZE - 14:
+                # The rails: horizontal grain, a bevel, darker than the boards.
+                ry = y if y < 14 else y - (SIZE - 14)
+                k = 0.82 + 0.05 * math.sin(x * 0.09 + ry * 0.3 + seed)
+                if ry < 2:
+                    k += 0.1
+                elif ry >= 11:
+                    k -= 0.22
+                pixels[y][x] = shade(base, k)
+                continue
+            if xx < 3:
+                pixels[y][x] = seam
+                continue
+            tone = 0.88 + ((p * 5 + seed) % 4) * 0.05
+            grain = 0.06 * math.sin((y + p * 37) * 0.12 + 1.5 * math.sin(xx * 0.2 + p)) \
+                + 0.03 * smooth_noise(x, y, seed + p)
+            k = tone + grain
+            k -= 0.18 * (1.0 - edge_ramp(xx - 3, 3))          # shadow beside the left seam
+            k -= 0.10 * (1.0 - edge_ramp(plank_w - 1 - xx, 3))  # and the right one
+            # Two dark knots per board, big enough to stay a shape at a distance.
+            for kx, ky in ((plank_w * 0.5, 34 + (p * 29) % 50), (plank_w * 0.4, 80 + (p * 17) % 30)):
+                d = math.hypot(xx - kx, (y - ky) * 0.6)
+                if d < 5:
+                    k -= 0.25 * (1.0 - d / 5.0)
+            pixels[y][x] = shade(base, k)
+    return pixels
+
+
+def plates(base, seam, seed):
+    # Four riveted plates of 64 x 64: a seam of three texels, a bevel, a soft diagonal sheen
+    # across each plate and a round rivet (radius 4) a little in from each corner.
+    pixels = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            px, py = x // 64, y // 64
+            xx, yy = x % 64, y % 64
+            if xx < 3 or yy < 3:
+                pixels[y][x] = seam
+                continue
+            k = 0.9 + ((px + 2 * py + seed) % 3) * 0.05
+            k += 0.08 * math.sin((xx + yy) * 0.05 + px + py)
+            k += 0.03 * smooth_noise(x, y, seed)
+            if xx < 5 or yy < 5:
+                k += 0.14
+            elif xx >= 61 or yy >= 61:
+                k -= 0.2
+            c = shade(base, k)
+            for cx, cy in ((11, 11), (55, 11), (11, 55), (55, 55)):
+                d = math.hypot(xx - cx, yy - cy)
+                if d <= 4.5:
+                    # Lit from the upper left: bright towards it, dark towards the lower right.
+                    light = 1.1 - 0.08 * ((xx - cx) + (yy - cy))
+                    c = shade(base, light)
+                elif d <= 6.0 and (xx - cx) + (yy - cy) > 0:
+                    c = shade(base, k - 0.25)   # the rivet's shadow
             pixels[y][x] = c
+    return pixels
+
+
+def fluted(base, seed):
+    # Tiled columns: four flutes of 32 texels across, each shaded as a rounded channel (a cosine
+    # across it, no hard edge), under a cornice band of 16 texels and over a plinth band of 16.
+    pixels = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if y < 16 or y >= SIZE - 16:
+                by = y if y < 16 else y - (SIZE - 16)
+                k = 0.95 - 0.25 * (by / 15.0) if y < 16 else 0.7 + 0.25 * (by / 15.0)
+                if by < 3 and y >= SIZE - 16:
+                    k = 0.55
+                pixels[y][x] = shade(base, k + 0.04 * smooth_noise(x, y, seed))
+                continue
+            t = (x % 32) / 32.0
+            k = 0.62 + 0.38 * math.sin(math.pi * t) ** 1.5
+            k += 0.05 * smooth_noise(x, y, seed + x // 32)
+            # The flutes darken towards the cornice, in its shadow.
+            k -= 0.18 * (1.0 - edge_ramp(y - 16, 10))
+            pixels[y][x] = shade(base, k)
+    return pixels
+
+
+def door():
+    # A door of three broad boards in a dark stone frame (left, right and top, eight texels as
+    # the game's door), two iron bands with round bolts and a ring handle at the knob's place.
+    wood, frame, iron, brass = (0x6A, 0x40, 0x20), (0x3A, 0x36, 0x34), (0x38, 0x38, 0x3E), (0xC8, 0x98, 0x30)
+    pixels = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if x < 8 or x >= 120 or y < 8:
+                k = 1.0
+                if (x < 8 and x >= 6) or (x >= 120 and x < 122) or (y < 8 and y >= 6):
+                    k = 0.75   # the frame's inner edge, in shadow
+                pixels[y][x] = shade(frame, k + 0.04 * smooth_noise(x, y, 5))
+                continue
+            bx = (x - 8) % 37
+            board = (x - 8) // 37
+            if bx < 3 and x > 10:
+                pixels[y][x] = shade(wood, 0.5)
+                continue
+            k = 0.9 + (board % 2) * 0.08 + 0.06 * math.sin(y * 0.1 + board * 2 + 1.2 * math.sin(x * 0.15))
+            k -= 0.15 * (1.0 - edge_ramp(bx - 3, 3)) if x > 10 else 0
+            pixels[y][x] = shade(wood, k)
+    for top in (24, 96):
+        for y in range(top, top + 9):
+            for x in range(8, 120):
+                k = 1.0 + (0.15 if y < top + 2 else -0.25 if y >= top + 7 else 0)
+                pixels[y][x] = shade(iron, k)
+            for bx in range(20, 120, 24):
+                for x in range(bx - 3, bx + 4):
+                    if math.hypot(x - bx, y - (top + 4)) <= 3.2:
+                        pixels[y][x] = shade(iron, 1.6 - 0.12 * ((x - bx) + (y - top - 4)))
+    # The ring handle: a thick ring of radius 9 round (100, 64) hanging from a plate.
+    for y in range(50, 80):
+        for x in range(86, 116):
+            d = math.hypot(x - 100, y - 68)
+            if 5.5 <= d <= 9.5:
+                pixels[y][x] = shade(brass, 1.15 - 0.05 * ((x - 100) + (y - 68)) / 3.0)
+            elif abs(x - 100) <= 5 and 56 <= y <= 61:
+                pixels[y][x] = shade(iron, 1.2)
+    return pixels
+
+
+def glass():
+    # The pane's frame (6 texels, as the glass overlay draws it) in dark iron with a bevel; the
+    # inside a cool, dark tint that darkens the view behind by half and gives it a blue cast,
+    # lighter towards the top. The overlay adds its own streaks.
+    frame, tint = (0x50, 0x54, 0x5C), (0x30, 0x46, 0x52)
+    pixels = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if x < 6 or x >= 122 or y < 6 or y >= 122:
+                k = 1.0
+                if x < 2 or y < 2:
+                    k = 1.2
+                elif x >= 126 or y >= 126 or (4 <= x < 6) or (4 <= y < 6):
+                    k = 0.7
+                pixels[y][x] = shade(frame, k)
+                continue
+            pixels[y][x] = shade(tint, 1.1 - 0.3 * (y - 6) / 116.0)
+    return pixels
+
+
+# ---- sprites -------------------------------------------------------------------------------------
+# The bottom texture row (127) is the row on the floor; row 0 stays transparent because the
+# renderer repeats it below a sprite's last row.
+
+def sprite_canvas():
+    return blank(TRANSPARENT)
+
+
+def put(pixels, x, y, c):
+    if 0 <= x < SIZE and 1 <= y < SIZE:
+        pixels[y][x] = c
+
+
+def cylinder(x, cx, half):
+    # Light across a round body lit from the left: 0 at the dark right edge, 1 a third of the
+    # way in from the left edge.
+    t = (x - cx) / float(half)
+    return max(0.0, math.cos((t + 0.35) * math.pi / 2.7))
+
+
+def outline(pixels, colour):
+    # A dark rim two texels wide round the shape, so it stands off any floor or wall, wide
+    # enough to stay a shape and not a flickering line.
+    for _ in range(2):
+        edge = []
+        for y in range(1, SIZE):
+            for x in range(SIZE):
+                if pixels[y][x] != TRANSPARENT:
+                    continue
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    xx, yy = x + dx, y + dy
+                    if 0 <= xx < SIZE and 1 <= yy < SIZE and pixels[yy][xx] not in (TRANSPARENT, colour):
+                        edge.append((x, y))
+                        break
+        for x, y in edge:
+            pixels[y][x] = colour
+        colour = tuple(min(255, c + 12) for c in colour)
+
+
+def lamp():
+    # A standing lantern: a round iron foot, a pole, and a lantern head whose glass glows from a
+    # white-yellow core through orange to its frame, in smooth rings.
+    iron = (0x44, 0x40, 0x3C)
+    p = sprite_canvas()
+    for y in range(114, 126):
+        half = 16 - (y - 114) // 3 if y < 118 else 18
+        for x in range(64 - half, 64 + half + 1):
+            put(p, x, y, shade(iron, 0.6 + 0.7 * cylinder(x, 64, half)))
+    for y in range(46, 114):
+        for x in range(60, 69):
+            put(p, x, y, shade(iron, 0.6 + 0.8 * cylinder(x, 64, 4.5)))
+    # A collar under the head.
+    for y in range(42, 48):
+        for x in range(54, 75):
+            put(p, x, y, shade(iron, 0.6 + 0.8 * cylinder(x, 64, 10)))
+    # The head: a cap (rows 6 to 13), the glass (14 to 40) between two iron posts.
+    for y in range(6, 14):
+        half = 6 + (y - 6) * 2
+        for x in range(64 - half, 64 + half + 1):
+            put(p, x, y, shade(iron, 0.6 + 0.8 * cylinder(x, 64, half)))
+    core, mid, rim = (0xFF, 0xF4, 0xC0), (0xFF, 0xC0, 0x40), (0xD0, 0x70, 0x18)
+    for y in range(14, 42):
+        for x in range(46, 83):
+            if x < 50 or x > 78 or y >= 39:
+                put(p, x, y, shade(iron, 0.6 + 0.8 * cylinder(x, 64, 18)))
+                continue
+            d = math.hypot((x - 64) / 14.0, (y - 28) / 14.0)
+            c = mix(core, mid, d / 0.6) if d < 0.6 else mix(mid, rim, (d - 0.6) / 0.6)
+            put(p, x, y, c)
+    outline(p, (0x1C, 0x18, 0x14))
+    return p
+
+
+def barrel():
+    # A wooden barrel: staves 12 texels wide with soft dark joints, a bulge, three iron hoops and
+    # a dark top rim; lit from the left.
+    wood, iron = (0x8A, 0x58, 0x2C), (0x50, 0x50, 0x56)
+    p = sprite_canvas()
+    top, bottom = 30, 125
+    for y in range(top, bottom + 1):
+        t = (y - top) / float(bottom - top)
+        half = 28 + 6 * math.sin(math.pi * t)
+        for x in range(int(64 - half), int(64 + half) + 1):
+            light = 0.45 + 0.75 * cylinder(x, 64, half)
+            u = (x - (64 - half)) / (2 * half)     # 0..1 round the visible half
+            stave = (u * 7) % 1.0
+            k = light * (0.95 + 0.06 * ((int(u * 7) * 3) % 3))
+            if stave < 0.12 or stave > 0.9:
+                k *= 0.72
+            c = shade(wood, k + 0.04 * math.sin(y * 0.15 + x * 0.05))
+            for hoop in (36, 58, 98, 119):
+                if hoop - 3 <= y <= hoop + 3:
+                    hk = light * (1.25 if y <= hoop - 2 else 0.75 if y >= hoop + 2 else 1.0)
+                    c = shade(iron, hk)
+            put(p, x, y, c)
+    # The lid seen from just above: a dark ellipse inside the top rim.
+    for y in range(top - 5, top + 5):
+        for x in range(34, 95):
+            d = ((x - 64) / 29.0) ** 2 + ((y - top) / 5.0) ** 2
+            if d <= 1.0:
+                put(p, x, y, shade(iron, 0.9) if d > 0.55 else shade(wood, 0.5))
+    outline(p, (0x20, 0x16, 0x10))
+    return p
+
+
+def statue():
+    # A hooded stone knight on a plinth, both hands on the hilt of a sword held point down: the
+    # hood with a shadowed face, broad shoulders, sleeves along the sides and a robe widening to
+    # the foot; lit from the left, each part shaded as a round body.
+    stone, plinth, steel = (0x8C, 0x88, 0x82), (0x66, 0x62, 0x5E), (0xA8, 0xAC, 0xB4)
+    p = sprite_canvas()
+    # Plinth: a cap (rows 104 to 109) over a block (110 to 125).
+    for y in range(104, 126):
+        half = 27 if y < 110 else 23
+        for x in range(64 - half, 64 + half + 1):
+            k = 0.55 + 0.6 * cylinder(x, 64, half) + (0.15 if y < 106 else 0)
+            put(p, x, y, shade(plinth, k))
+    # Robe: shoulders at row 36 (half-width 21, rounded off) widening to 23 at the foot.
+    for y in range(34, 104):
+        half = 21 + 2 * (y - 40) / 63.0 if y >= 40 else 15 + (y - 34)
+        for x in range(int(64 - half), int(64 + half) + 1):
+            k = 0.5 + 0.65 * cylinder(x, 64, half)
+            if y > 74:   # broad folds in the lower robe, deepening to the hem
+                k -= 0.1 * (0.5 + 0.5 * math.cos((x - 64) * math.pi / 8.0)) * (y - 74) / 29.0
+            put(p, x, y, shade(stone, k))
+    # Sleeves: a rounded column down each side (rows 40 to 80), the hands meeting at the hilt.
+    for side in (-1, 1):
+        cx = 64 + side * 15
+        for y in range(40, 81):
+            for x in range(cx - 6, cx + 7):
+                k = 0.5 + 0.7 * cylinder(x, cx, 6.5) - (0.1 if y > 76 else 0)
+                put(p, x, y, shade(stone, k))
+        for y in range(56, 66):   # the forearm bending in to the hilt
+            for x in range(min(cx, 64), max(cx, 64) + 1):
+                put(p, x, y, shade(stone, 0.75 + 0.35 * cylinder(x, 64, 15) + (0.1 if y < 58 else -0.12 if y > 63 else 0)))
+    # The sword: cross-guard (rows 66 to 69), blade to row 100 narrowing to a point.
+    for y in range(66, 101):
+        for x in range(52, 77):
+            if y <= 69:
+                put(p, x, y, shade(steel, 0.95 if y < 68 else 0.7))
+            elif abs(x - 64) <= 3 - max(0, y - 96):
+                put(p, x, y, shade(steel, 1.0 if x < 64 else 0.72))
+    # Hood: an oval over the shoulders, the face a shadowed recess in it.
+    for y in range(8, 42):
+        for x in range(48, 81):
+            d = math.hypot((x - 64) / 14.5, (y - 24) / 16.0)
+            if d <= 1.0:
+                face = math.hypot((x - 64) / 8.0, (y - 27) / 10.0)
+                k = 0.5 + 0.65 * cylinder(x, 64, 14.5)
+                if face <= 1.0:
+                    k = 0.3 + 0.25 * face   # deepest at the middle of the face
+                put(p, x, y, shade(stone, k))
+    outline(p, (0x22, 0x22, 0x24))
+    return p
+
+
+def key_sprite():
+    # A gold key in solid shapes, lit from the upper left, with no glow: a glow drawn as a screen
+    # of single dots turns into a coarse checkerboard when the key is close.
+    gold, dark, light = (0xE0, 0xB0, 0x30), (0x8A, 0x60, 0x10), (0xFF, 0xE8, 0x90)
+    pixels = sprite_canvas()
     # The bow: a thick ring, centre (64, 44), radius 24 outside, 12 inside.
     for y in range(SIZE):
         for x in range(SIZE):
             d2 = (x - 64) ** 2 + (y - 44) ** 2
             if 144 <= d2 <= 576:
-                put(x, y, light if (x - 64) + (y - 44) < -8 else gold if d2 < 480 else dark)
+                put(pixels, x, y, light if (x - 64) + (y - 44) < -8 else gold if d2 < 480 else dark)
     # The shaft down to the bit, 12 texels wide, and two teeth.
     for y in range(66, 120):
         for x in range(58, 70):
-            put(x, y, light if x < 61 else dark if x > 66 else gold)
+            put(pixels, x, y, light if x < 61 else dark if x > 66 else gold)
     for y0 in (96, 110):
         for y in range(y0, y0 + 8):
             for x in range(70, 86):
-                put(x, y, dark if y == y0 + 7 else gold)
+                put(pixels, x, y, dark if y == y0 + 7 else gold)
+    outline(pixels, (0x46, 0x2E, 0x08))
     return pixels
 
 
+DRAWN = {
+    "01-brick.png": lambda: ashlar((0x6C, 0x30, 0x24), (0x30, 0x22, 0x1E), 4, 2, 3, 2),
+    "02-planks.png": lambda: planks((0x6E, 0x48, 0x28), (0x24, 0x16, 0x0C), 32, 3),
+    "03-blocks.png": lambda: ashlar((0x62, 0x64, 0x6C), (0x36, 0x36, 0x3C), 4, 2, 3, 1),
+    "04-plates.png": lambda: plates((0x5A, 0x62, 0x6E), (0x36, 0x3A, 0x42), 1),
+    "05-door.png": door,
+    "06-key.png": key_sprite,
+    "07-columns.png": lambda: fluted((0x3C, 0x70, 0x80), 2),
+    "08-glass.png": glass,
+    "09-stone.png": lambda: ashlar((0x6A, 0x5A, 0x48), (0x36, 0x2C, 0x24), 3, 2, 3, 4),
+    "10-lamp.png": lamp,
+    "11-barrel.png": barrel,
+    "12-statue.png": statue,
+}
+
+
 if __name__ == "__main__":
-    write_png(os.path.join(HERE, "03-blocks.png"), ashlar((0x70, 0x72, 0x7A), (0x30, 0x30, 0x36), 4, 2, 3, 1))
-    write_png(os.path.join(HERE, "09-stone.png"), ashlar((0x74, 0x62, 0x4E), (0x34, 0x2A, 0x22), 3, 2, 3, 4))
-    write_png(os.path.join(HERE, "06-key.png"), key_sprite())
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: draw.py OUTDIR\n")
+        sys.exit(2)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, draw in sorted(DRAWN.items()):
+        write_png(os.path.join(out, name), draw())

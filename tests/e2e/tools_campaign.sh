@@ -18,6 +18,69 @@ warnings=$("$B/torva-level" validate --strict --assets "$ASSETS" "$E2E_ROOT"/ass
 for f in "$ASSETS"/*.dat; do
   "$B/torva-level" render "$f" -o "$E2E_TMP/$(basename "$f" .dat).png" || fail "render $(basename "$f")"
 done
+# The pack draws every slot a built level shows (its walls, doors, glass and sprites) with
+# art of its own, never the generated image, and that art reads at every distance: no wall has
+# lines one texel thin, no sprite a dot screen; a sprite slot's row 0 is transparent, because
+# the renderer repeats that row under the sprite's last one, on the floor.
+"$B/torva-pack" info "$ASSETS/textures/texturepack.bin" >"$E2E_TMP/pack.info" || fail "torva-pack info of the campaign's pack"
+for f in "$ASSETS"/*.dat; do
+  "$B/torva-level" decompile "$f" -o "$E2E_TMP/$(basename "$f" .dat).toml" || fail "decompile $(basename "$f")"
+done
+python3 - "$E2E_TMP" "$ASSETS/textures/texturepack.bin" <<'PY' || exit 1
+import glob, os, struct, sys, tomllib
+tmp, pack = sys.argv[1], open(sys.argv[2], "rb").read()
+info = open(os.path.join(tmp, "pack.info")).read()
+cells = {str(n): n for n in range(1, 10)} | {"D": 5, "G": 8, "V": 11, "W": 12, "X": 13, "Y": 14, "Z": 15}
+names = {"key": 6, "lamp": 10, "barrel": 11, "statue": 12, "enemy": 13, "health": 14, "ammo": 15}
+walls, sprites = {}, {}
+for src in sorted(glob.glob(os.path.join(tmp, "*.toml"))):
+    level = tomllib.load(open(src, "rb"))
+    for ch in "".join(level["grid"]):
+        if ch in cells:   # '.', an open door and the portal cell show no bank slot
+            walls.setdefault(cells[ch], os.path.basename(src))
+    for e in level.get("entity", []):
+        slot = names.get(e.get("sprite"), e.get("sprite"))
+        if slot:
+            sprites.setdefault(slot, os.path.basename(src))
+failures = []
+for slot, level in sorted((walls | sprites).items()):
+    line = info.split("slot %2d:" % slot)[1].split("\n")[0]
+    if "generated" in line:
+        failures.append("slot %d (drawn in %s) is the generated image: %s" % (slot, level, line.strip()))
+def texels(slot):
+    return struct.unpack_from("<16384I", pack, 8 + slot * 65536)
+def luma(t):
+    return ((t >> 16 & 255) * 299 + (t >> 8 & 255) * 587 + (t & 255) * 114) // 1000
+# A wall texel brighter or darker than both its neighbours across or down by more than 40 (of
+# 255) is a line or dot one texel thin: it flickers and bands once the renderer skips texels.
+for slot in sorted(set(walls) - set(sprites)):
+    lum = [luma(t) for t in texels(slot)]
+    thin = []
+    for r in range(128):
+        for c in range(128):
+            v = lum[r * 128 + c]
+            for a, b in ((lum[r * 128 + (c - 1) % 128], lum[r * 128 + (c + 1) % 128]),
+                         (lum[(r - 1) % 128 * 128 + c], lum[(r + 1) % 128 * 128 + c])):
+                if min(v - a, v - b) > 40 or min(a - v, b - v) > 40:
+                    thin.append((r, c))
+                    break
+    if thin:
+        failures.append("wall slot %d: %d texels are a line one texel thin, the first at row %d column %d" % ((slot, len(thin)) + thin[0]))
+# A sprite's transparent texels come in areas: one texel opaque amid transparent ones, or a
+# hole of one texel, is a dot screen that turns into a coarse checkerboard up close.
+for slot in sorted(sprites):
+    t = texels(slot)
+    if any(v != 0xFF00FF for v in t[:128]):
+        failures.append("sprite slot %d: row 0 is not all transparent (a line under the sprite)" % slot)
+    clear = [v == 0xFF00FF for v in t]
+    lone = [(r, c) for r in range(1, 127) for c in range(1, 127)
+            if all(clear[n] != clear[r * 128 + c] for n in (r * 128 + c - 1, r * 128 + c + 1, (r - 1) * 128 + c, (r + 1) * 128 + c))]
+    if lone:
+        failures.append("sprite slot %d: %d lone texels (opaque amid transparent or the reverse), the first at row %d column %d" % ((slot, len(lone)) + lone[0]))
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
+PY
 [ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
 (cd "$E2E_TMP" && "$E2E_PLAY" --assets "$ASSETS" --trace walk.trace --sounds walk.sounds \
   "$E2E_ROOT/tests/replays/walkthrough.keys") || fail "torva-play failed on the walkthrough"

@@ -1,5 +1,5 @@
-// torva-art: draws the sample campaign's sprite images (enemy, health kit, ammunition box, key)
-// as 128 x 128 PNG files with a transparent background, for torva-pack.
+// torva-art: draws sprite images (enemy, health kit, ammunition box, key; the sample campaign
+// uses the first three) as 128 x 128 PNG files with a transparent background, for torva-pack.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -158,16 +158,6 @@ Canvas drawAmmoBox() {
 Canvas drawKey() {
   Canvas c;
   const Rgb gold{232, 186, 48};
-  // A soft glow so the small key is found on a dark floor.
-  c.fill([](int x, int y) { return inEllipse(x, y, 64, 88, 34, 38); },
-         [](int x, int y) {
-           double d = std::hypot((x - 64) / 34.0, (y - 88) / 38.0);
-           int k = int(60 * (1.0 - d));
-           return Rgb{70 + k, 60 + k, 20 + k / 2};
-         });
-  for (int y = 0; y < N; ++y)
-    for (int x = 0; x < N; ++x)
-      if (c.filled(x, y) && ((x + y) & 1)) c.px[(y * N + x) * 4 + 3] = 0;   // a screen of dots
   // Bow (a ring), shank and bit.
   c.fill([](int x, int y) { return inEllipse(x, y, 64, 68, 15, 15) && !inEllipse(x, y, 64, 68, 7, 7); },
          [=](int x, int y) { return lit(gold, x, y, 64, 68, 15); });
@@ -176,6 +166,9 @@ Canvas drawKey() {
   c.rect(69, 106, 80, 110, gold);
   c.rect(69, 115, 77, 119, gold);
   c.rect(61, 84, 62, 120, Rgb{255, 240, 150});
+  // Solid shapes only, and no glow behind them: a screen of single dots becomes a coarse
+  // checkerboard once the key is close; a dark rim sets it off the floor instead.
+  c.outline(Rgb{70, 46, 8});
   return c;
 }
 
