@@ -294,7 +294,8 @@ void Editor::State::openLevel(const std::string& file) {
   selectedText = -1;
   refusals.clear();
   rememberRecent(file);
-  const std::string pack = options.pack.empty() ? packBeside(file) : options.pack;
+  std::string pack = options.pack.empty() ? packBeside(file) : options.pack;
+  if (pack.empty() && !options.assets.empty()) pack = packBeside(options.assets + "/level");
   if (pack != packPath || slots.empty()) {
     packPath = pack;
     loadTextures();
@@ -479,6 +480,16 @@ void Editor::State::play(bool fromHere) {
       const std::string n = lower(entry.path().filename().string());
       if (n == kPlayLevel || (n == "textures" && !packPath.empty())) continue;
       fs::create_symlink(entry.path(), root / "assets" / entry.path().filename(), ec);
+    }
+  }
+  // The game's assets fill in what the level's folder lacks: a source folder holds neither the
+  // neighbours' level files nor the sounds.
+  if (!options.assets.empty()) {
+    for (const auto& entry : fs::directory_iterator(fs::absolute(options.assets, ec), ec)) {
+      const std::string n = lower(entry.path().filename().string());
+      const fs::path link = root / "assets" / entry.path().filename();
+      if (n == kPlayLevel || (n == "textures" && !packPath.empty()) || fs::exists(fs::symlink_status(link, ec))) continue;
+      fs::create_symlink(entry.path(), link, ec);
     }
   }
   if (!packPath.empty()) {

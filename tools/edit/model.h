@@ -141,6 +141,10 @@ std::string checkField(const LevelData& level, Field f, int index, int64_t value
 
 // The header's counts made equal to the record lists (every edit keeps them so).
 void syncCounts(LevelData& level);
+// The source notes' record lists made as long as the records (every edit keeps them so): a
+// record added gets none, and an edit that deletes, inserts or moves a record moves its notes
+// with it.
+void alignNotes(LevelData& level);
 
 // Entity positions in world units (version 1 files store them as 16.16).
 int32_t entityX(const LevelData& level, int index);
