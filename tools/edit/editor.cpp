@@ -769,7 +769,10 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     if (cellPixels >= 14) {
       const std::string label = std::to_string(i) + " > " + utf8Of(p.levelName, 32) + " (" +
                                 std::to_string(p.destX) + ", " + std::to_string(p.destY) + ")";
-      dl->AddText(ImVec2(b.x + 2, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
+      // A portal near the map's right edge gets its label on its left, where it can be read.
+      const float width = ImGui::CalcTextSize(label.c_str()).x;
+      const float x = b.x + 2 + width > areaEnd.x && a.x - 2 - width >= area.x ? a.x - 2 - width : b.x + 2;
+      dl->AddText(ImVec2(x, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
     }
   }
 

@@ -978,7 +978,7 @@ SourceNotes readSourceNotes(const std::string& text) {
     const bool valueOpen = st.mode != ScanState::Normal || st.depth > 0;
 
     if (continuation) {
-      if (inGrid && !content.empty() && content[0] == '"') {
+      if (inGrid && !content.empty() && (content[0] == '"' || content[0] == '\'')) {
         if (gridRow < 32) {
           appendComments(notes.gridRows[gridRow].above, pending);
           notes.gridRows[gridRow].beside = comment;
