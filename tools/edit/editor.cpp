@@ -211,6 +211,8 @@ struct Editor::State {
   void helpOverlay();
   void statusBar(const ImVec2& pos, const ImVec2& size);
   bool intField(const char* label, Field f, int index);
+  // The id a text or portal is named by in the source (and in the script's references).
+  void idField(RecordKind kind, int index);
   void writeGeometry();
 
   // map geometry
@@ -537,6 +539,25 @@ void Editor::State::deleteSelection() {
   selected = {RecordKind::Header, 0};
 }
 
+void Editor::State::idField(RecordKind kind, int index) {
+  static char buf[kMaxIdLength + 1];
+  static RecordRef bufFor;
+  static uint64_t bufRev = UINT64_MAX;
+  const RecordRef record{kind, index};
+  if (!(bufFor == record) || (bufRev != doc.revision() && !ImGui::IsAnyItemActive())) {
+    std::snprintf(buf, sizeof buf, "%s", doc.recordId(kind, index).c_str());
+    bufFor = record;
+    bufRev = doc.revision();
+  }
+  ImGui::SetNextItemWidth(180);
+  ImGui::InputText(kind == RecordKind::Text ? "id##text" : "id##portal", buf, sizeof buf);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("the name the source and its script use for this record (a-z A-Z 0-9 - _ .)");
+  const char* key = kind == RecordKind::Text ? "text id" : "portal id";
+  if (ImGui::IsItemDeactivatedAfterEdit()) applyEdit(doc.setRecordId(kind, index, buf), key);
+  if (refusals.count(key)) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals[key].c_str());
+}
+
 bool Editor::State::intField(const char* label, Field f, int index) {
   const FieldInfo info = fieldInfo(f);
   int64_t value = doc.field(f, index);
@@ -772,6 +793,9 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
       // A portal near the map's right edge gets its label on its left, where it can be read.
       const float width = ImGui::CalcTextSize(label.c_str()).x;
       const float x = b.x + 2 + width > areaEnd.x && a.x - 2 - width >= area.x ? a.x - 2 - width : b.x + 2;
+      // A dark band under the label keeps it readable over walls and sprites.
+      dl->AddRectFilled(ImVec2(x - 1, a.y), ImVec2(x + width + 1, a.y + ImGui::GetTextLineHeight()),
+                        IM_COL32(0, 0, 0, 170));
       dl->AddText(ImVec2(x, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
     }
   }
@@ -1145,6 +1169,7 @@ void Editor::State::propertiesPanel() {
     }
     if (refusals.count("portal level"))
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["portal level"].c_str());
+    idField(RecordKind::Portal, i);
     intField("destination x", Field::PortalDestX, i);
     intField("destination y", Field::PortalDestY, i);
     intField("destination heading", Field::PortalDestAngle, i);
@@ -1204,7 +1229,9 @@ void Editor::State::scriptPanel() {
     selectedText = -1;
   }
   for (size_t i = 0; i < l.texts.size(); ++i) {
-    std::string label = "text " + std::to_string(i) + ": " + utf8Of(l.texts[i].text, 96);
+    const std::string id = doc.recordId(RecordKind::Text, static_cast<int>(i));
+    std::string label = "text " + std::to_string(i) + (id.empty() ? "" : " (" + id + ")") + ": " +
+                        utf8Of(l.texts[i].text, 96);
     std::replace(label.begin(), label.end(), '\n', '|');
     if (ImGui::Selectable(label.c_str(), selectedText == static_cast<int>(i)))
       selectedText = static_cast<int>(i);
@@ -1234,6 +1261,7 @@ void Editor::State::scriptPanel() {
     }
     if (refusals.count("text"))
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["text"].c_str());
+    idField(RecordKind::Text, selectedText);
     // The caption as the game draws it, in the engine's font.
     if (captionFor != selectedText || captionRevision != doc.revision()) {
       std::vector<uint32_t> band =

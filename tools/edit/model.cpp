@@ -2,6 +2,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
@@ -688,6 +689,40 @@ std::string Document::deleteText(int index) {
         --e.param0;
       }
     }
+    return std::string();
+  });
+}
+
+std::string Document::recordId(RecordKind kind, int index) const {
+  const std::vector<RecordNotes>& notes = kind == RecordKind::Text ? level_.notes.texts : level_.notes.portals;
+  if ((kind != RecordKind::Text && kind != RecordKind::Portal) || index < 0 ||
+      static_cast<size_t>(index) >= notes.size())
+    return "";
+  return notes[static_cast<size_t>(index)].id;
+}
+
+std::string Document::setRecordId(RecordKind kind, int index, const std::string& id) {
+  if (kind != RecordKind::Text && kind != RecordKind::Portal) return "only texts and portals have an id";
+  const char* what = kind == RecordKind::Text ? "text" : "portal";
+  const size_t records = kind == RecordKind::Text ? level_.texts.size() : level_.portals.size();
+  const std::string where = std::string(what) + " " + std::to_string(index);
+  if (index < 0 || static_cast<size_t>(index) >= records) return where + ": no such record";
+  if (id.size() > kMaxIdLength)
+    return where + ": id \"" + id + "\" is longer than " + std::to_string(kMaxIdLength) + " characters";
+  for (unsigned char c : id) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.')
+      return where + ": id \"" + id + "\" holds a character other than a-z A-Z 0-9 - _ .";
+  }
+  if (id == "stop") return where + ": the id \"stop\" is reserved (PlaySound sound = \"stop\")";
+  const std::vector<RecordNotes>& notes = kind == RecordKind::Text ? level_.notes.texts : level_.notes.portals;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (!id.empty() && i != static_cast<size_t>(index) && notes[i].id == id)
+      return where + ": id \"" + id + "\" is already " + what + " " + std::to_string(i) + "'s";
+  }
+  if (recordId(kind, index) == id) return "";
+  return commit("set " + where + " id", [&](LevelData& l) {
+    alignNotes(l);
+    (kind == RecordKind::Text ? l.notes.texts : l.notes.portals)[static_cast<size_t>(index)].id = id;
     return std::string();
   });
 }

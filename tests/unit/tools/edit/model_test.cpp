@@ -411,6 +411,48 @@ TEST(EditFiles, CommentsFollowTheirRecords) {
   EXPECT_EQ(saved(), unchanged);
 }
 
+// An id names its record in the saved source's script; a refused id changes nothing.
+TEST(EditFiles, IdsAreCheckedAndNameTheScriptsReferences) {
+  TempDir dir;
+  Document d = fullDocument();
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 1, "north"), "");
+  const size_t steps = d.historySize();
+  const struct {
+    RecordKind kind;
+    int index;
+    std::string id;
+  } refused[] = {{RecordKind::Text, 0, "north"},   // text 1's already
+                 {RecordKind::Text, 0, "stop"},
+                 {RecordKind::Text, 0, "two words"},
+                 {RecordKind::Text, 0, "quo\"te"},
+                 {RecordKind::Portal, 0, std::string(kMaxIdLength + 1, 'a')},
+                 {RecordKind::Portal, 1, "gate"},  // no portal 1
+                 {RecordKind::Entity, 0, "guard"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.id);
+    EXPECT_NE(d.setRecordId(r.kind, r.index, r.id), "");
+    EXPECT_EQ(d.historySize(), steps);
+  }
+  EXPECT_EQ(d.recordId(RecordKind::Text, 0), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 0, "gate-caption"), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Portal, 0, "to-next"), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 1, ""), "");
+  const std::string path = (dir.path / "named.toml").string();
+  std::string error;
+  ASSERT_TRUE(writeLevel(path, d.level(), error)) << error;
+  const auto text = toolio::readFile(path);
+  ASSERT_TRUE(text);
+  const std::string source(text->begin(), text->end());
+  EXPECT_NE(source.find("op = \"ShowCaption\"\ntext = \"gate-caption\""), std::string::npos) << source;
+  EXPECT_NE(source.find("[[portal]]\nid = \"to-next\""), std::string::npos);
+  EXPECT_EQ(source.find("north"), std::string::npos);
+  LevelData back;
+  ASSERT_TRUE(readLevel(path, back, error)) << error;
+  EXPECT_EQ(encodeLevel(back), bytesOf(d));
+  d.undo();
+  EXPECT_EQ(d.recordId(RecordKind::Text, 1), "north");
+}
+
 // Damaged input is refused with the file and the rule named, and the level in hand stays.
 TEST(EditFiles, BadInputIsNamedAndChangesNothing) {
   TempDir dir;
