@@ -101,7 +101,21 @@ timeout 20 "$E2E_PLAY" --pack fifo.bin walk.keys >out.txt 2>err.txt; code=$?
 timeout 20 "$E2E_PLAY" --level pipe1.dat walk.keys >out.txt 2>err.txt; code=$?
 [ $code = 1 ] && grep -qF "cannot read the level pipe1.dat" err.txt ||
   fail "--level with a pipe: exit $code, $(cat err.txt)"
-rm -f fifo.bin assets/pipe1.dat
+mkfifo pipe.keys
+timeout 20 "$E2E_PLAY" pipe.keys >out.txt 2>err.txt; code=$?
+[ $code = 1 ] && grep -qF "cannot read the script pipe.keys" err.txt ||
+  fail "a pipe as the script: exit $code, $(cat err.txt)"
+rm -f fifo.bin assets/pipe1.dat pipe.keys
+# An output name that is a link is replaced by the new file; what the link points at is
+# never written through.
+printf 'keep me' >victim.txt
+ln -s victim.txt linked.jsonl
+ln -s victim.txt linked.bmp
+"$E2E_PLAY" --trace linked.jsonl --shot 1:linked.bmp walk.keys || fail "run onto links failed"
+[ "$(cat victim.txt)" = "keep me" ] || fail "an output was written through a link"
+[ ! -L linked.jsonl ] && [ ! -L linked.bmp ] && [ "$(wc -l <linked.jsonl)" = 6 ] ||
+  fail "the links were not replaced by the outputs"
+rm -f victim.txt linked.jsonl linked.bmp
 if [ $f12_writes = 1 ]; then
   printf 'old picture' >screenshot.bmp
   chmod a-w screenshot.bmp

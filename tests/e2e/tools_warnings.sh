@@ -46,6 +46,7 @@ os.makedirs("game/sounds")
 os.makedirs("game/textures")
 open("game/sounds/Hum.WAV", "wb").write(wav())
 open("game/sounds/rate.wav", "wb").write(wav(rate=500))
+open("game/sounds/mp3.wav", "wb").write(wav(fmt=0x55, bits=16))
 open("game/sounds/ulaw.wav", "wb").write(wav(fmt=7, bits=8))
 open("game/sounds/text.wav", "w").write("these words are not a sound")
 open("game/sounds/empty.wav", "wb").write(wav(samples=0))
@@ -62,7 +63,7 @@ cases = [
      'the caption takes more than 3 lines; the game shows the first 3 and drops "four\\nfive"', "[[text]]"),
     ("sound missing", source(records=sound("gone.wav")), "sound-missing", 'PlaySound "gone.wav": no such file in game/sounds; the game plays nothing', "[[event]]"),
     ("sound rate", source(records=sound("rate.wav")), "sound-unplayable", "its rate 500 Hz is not 1000..384000 Hz", "[[event]]"),
-    ("sound format", source(records=sound("ulaw.wav")), "sound-unplayable", "its samples are format 7 with 8 bits", "[[event]]"),
+    ("sound format", source(records=sound("mp3.wav")), "sound-unplayable", "its samples are format 85 with 16 bits", "[[event]]"),
     ("sound not a WAV", source(records=sound("text.wav")), "sound-unplayable", "not a RIFF WAVE file", "[[event]]"),
     ("sound empty", source(records=sound("empty.wav")), "sound-unplayable", "it holds no samples", "[[event]]"),
     ("ceiling top byte", source(head="ceiling = 0xFF203040\n"), "colour-top-byte", "ceiling 0xFF203040 has a non-zero top byte; the game uses 0x203040", "ceiling = 0xFF203040"),
@@ -97,8 +98,10 @@ for name, text, rule, message, marker in cases:
     code, out, err = run("validate", "game/" + stem + ".dat")
     check(code == 0 and ("game/%s.dat: warning: " % stem) in err and message in err, "%s: the compiled file warns the same: %r" % (name, err))
 
-# Sounds are found as the game finds them, without regard to case; a good WAV is silent.
-quiet = source(records=sound("hum.wav"))
+# Sounds are found as the game finds them, without regard to case; a good WAV is silent, and so
+# is a mu-law one, which the game's player decodes too.
+quiet = source(records='\n[[text]]\ntext = "hum.wav"\n\n[[text]]\ntext = "ulaw.wav"\n' +
+               script('tick = 0\nop = "PlaySound"\nsound = 0', 'tick = 200\nop = "PlaySound"\nsound = 1'))
 open("quiet.toml", "w").write(quiet)
 code, out, err = run("validate", "--strict", "--assets", "game", "quiet.toml")
 check(code == 0 and out == "quiet.toml: ok\n" and err == "", "a level that keeps every rule is silent: %r %r" % (out, err))

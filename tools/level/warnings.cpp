@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "files.h"
 #include "hud/hud.h"
+#include "platform/sdl/wav_header.h"
 #ifndef _WIN32
 #include "platform/posix/files.h"
 #endif
@@ -50,10 +51,6 @@ namespace {
 
 constexpr uint32_t kCaptionLines = 3;        // lines the cutscene overlay draws
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;   // PlaySound's "stop"
-// What the Linux sound player takes (the Windows one takes the same PCM files).
-constexpr uint32_t kMinSoundRate = 1000, kMaxSoundRate = 384000;   // samples per second
-constexpr uint32_t kMaxSoundChannels = 8;
-constexpr uint32_t kMaxSoundSeconds = 600;
 // A script plays at most this many ticks (every event's tick plus duration is at most 0xFFFF).
 constexpr uint32_t kMaxScriptTicks = 0x10000;
 
@@ -82,9 +79,6 @@ std::string cellName(int32_t v) {
 }
 
 bool standable(int32_t v) { return v == Empty || v == DoorOpen || v == PortalCell; }
-
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 struct Checker {
   const LevelData& level;
@@ -266,55 +260,34 @@ struct Checker {
 }  // namespace
 
 std::string wavProblem(const std::string& path) {
+  // The first bytes decide, as they do for the game's sound player: the same reader and limits.
   std::ifstream in(path, std::ios::binary);
-  uint8_t head[12] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return "shorter than a WAV header";
-  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return "not a RIFF WAVE file";
-  // Walk the chunks: "fmt " must come before "data".
-  bool haveFormat = false;
-  uint32_t bytesPerSecond = 0;
-  for (int chunks = 0; chunks < 64; ++chunks) {
-    uint8_t ch[8];
-    if (!in.read(reinterpret_cast<char*>(ch), sizeof ch)) break;
-    const uint32_t size = le32(ch + 4);
-    if (std::memcmp(ch, "fmt ", 4) == 0) {
-      uint8_t f[40] = {};
-      if (size < 16 || !in.read(reinterpret_cast<char*>(f), std::min<uint32_t>(size, sizeof f))) {
-        return "its format chunk is short";
-      }
-      uint16_t tag = le16(f);
-      const uint32_t channels = le16(f + 2), rate = le32(f + 4), bits = le16(f + 14);
-      if (tag == 0xFFFE && size >= 40) tag = le16(f + 24);   // the extensible form names its format inside
-      const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-      const bool real = tag == 3 && bits == 32;
-      if (!pcm && !real) {
-        return "its samples are format " + std::to_string(tag) + " with " + std::to_string(bits) +
-               " bits, not 8/16/24/32-bit PCM or 32-bit float";
-      }
-      if (channels < 1 || channels > kMaxSoundChannels) {
-        return std::to_string(channels) + " channels is not 1.." + std::to_string(kMaxSoundChannels);
-      }
-      if (rate < kMinSoundRate || rate > kMaxSoundRate) {
-        return "its rate " + std::to_string(rate) + " Hz is not " + std::to_string(kMinSoundRate) + ".." +
-               std::to_string(kMaxSoundRate) + " Hz";
-      }
-      bytesPerSecond = rate * channels * (bits / 8);
-      haveFormat = true;
-      in.seekg(static_cast<std::streamoff>(size + (size & 1)) - std::min<uint32_t>(size, sizeof f), std::ios::cur);
-      continue;
-    }
-    if (std::memcmp(ch, "data", 4) == 0) {
-      if (!haveFormat) return "its data comes before its format chunk";
-      if (size == 0) return "it holds no samples";
-      if (size / bytesPerSecond >= kMaxSoundSeconds) {
-        return "it lasts " + std::to_string(size / bytesPerSecond) + " s, more than the " +
-               std::to_string(kMaxSoundSeconds) + " s the game plays";
-      }
-      return "";
-    }
-    in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+  std::vector<uint8_t> head(kWavHeadBytes);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  const uint32_t got = static_cast<uint32_t>(in.gcount());
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) return "it cannot be read";
+  WavHeader h;
+  const auto n = [](uint64_t v) { return std::to_string(v); };
+  switch (judgeWavHeader(head.data(), got, size, &h)) {
+    case WavVerdict::Playable: return "";
+    case WavVerdict::NotRiff: return got < 12 ? "shorter than a WAV header" : "not a RIFF WAVE file";
+    case WavVerdict::FormatCut: return "its format chunk is short or does not end within the first " + n(kWavHeadBytes) + " bytes";
+    case WavVerdict::DataBeforeFormat: return "its data comes before its format chunk";
+    case WavVerdict::DataPastEnd: return "its data chunk starts past the end of the file";
+    case WavVerdict::NoFormat: return "it has no format chunk within the first " + n(kWavHeadBytes) + " bytes";
+    case WavVerdict::NoData: return "it has no data chunk within the first " + n(kWavHeadBytes) + " bytes";
+    case WavVerdict::NoSamples: return "it holds no samples";
+    case WavVerdict::Encoding:
+      return "its samples are format " + n(h.format) + " with " + n(h.bits) +
+             " bits, not 8/16/24/32-bit PCM, 32-bit float, 8-bit A-law or mu-law, or 4-bit MS or IMA ADPCM";
+    case WavVerdict::Channels: return n(h.channels) + " channels is not 1.." + n(kMaxWavChannels);
+    case WavVerdict::Rate: return "its rate " + n(h.rate) + " Hz is not " + n(kMinWavRate) + ".." + n(kMaxWavRate) + " Hz";
+    case WavVerdict::TooManyBytes: return "its " + n(h.dataBytes) + " sample bytes are more than the " + n(kMaxWavDataBytes) + " the game loads";
+    case WavVerdict::TooLong: return "it lasts more than the " + n(kMaxPlaySeconds) + " s the game plays";
   }
-  return haveFormat ? "it has no data chunk" : "it has no format chunk";
+  return "not a WAV the game plays";
 }
 
 std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningContext& ctx) {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CLI.hpp"
+#include "files.h"
 #include "app/app.h"
 #include "game/game.h"
 #include "keyscript.h"
@@ -42,7 +42,7 @@ const char* const kUsage =
 struct Shot {
   uint64_t tick = 0;
   std::string file;
-  std::string temp;   // written here first; moved to `file` when the run succeeds
+  std::vector<uint8_t> bytes;   // the encoded frame, kept until the run has succeeded
   bool written = false;
 };
 
@@ -170,15 +170,13 @@ int parseOptions(int argc, char** argv, Options& o) {
   return -1;
 }
 
-bool readWhole(const fs::path& path, std::string& text) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return !in.bad();
+// The script is read whole and bounded, and a pipe or a device in its place is refused
+// rather than waited on.
+bool readWhole(const std::string& path, std::string& text) {
+  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
+  if (!bytes) return false;
+  text.assign(bytes->begin(), bytes->end());
+  return true;
 }
 
 // Game content (a texture pack) is read as the game reads it: through the file service, so a
@@ -213,35 +211,6 @@ bool copyScreenshotBack(const std::string& from, const std::string& to) {
   if (stored && platformReplaceFile(temp, to.c_str())) return true;
   platformDeleteFile(temp);
   return false;
-}
-
-bool writeWhole(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
-}
-
-// The output files of a run, each written under "NAME.tmp" beside it and moved into place
-// only when the whole run has succeeded; on failure the temporary files are removed, so a
-// failed run writes nothing.
-struct Outputs {
-  std::vector<std::string> temps;
-  std::string add(const std::string& path) {
-    temps.push_back(path + ".tmp");
-    return temps.back();
-  }
-  ~Outputs() {   // what was not moved into place
-    std::error_code ec;
-    for (const std::string& t : temps) fs::remove(t, ec);
-  }
-};
-
-// Moves a finished temporary file over its destination.
-bool place(const std::string& temp, const std::string& path) {
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  return !ec;
 }
 
 // A scratch game folder (assets copied in) that is removed when the run ends.
@@ -307,7 +276,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
   }
   if (!o.pack.empty()) {
     fs::create_directories(assets / "textures", ec);
-    if (!writeWhole((assets / "textures" / "texturepack.bin").string(), pack.data(), pack.size())) {
+    if (!toolio::writeFileAtomic((assets / "textures" / "texturepack.bin").string(), pack).empty()) {
       return inputError("cannot place the texture pack in " + assets.string());
     }
   }
@@ -331,34 +300,34 @@ int checkLevelOpens(const Options& o) {
   return -1;
 }
 
-// The run's output files, each created under its temporary name before the run, so a path that
-// cannot be written stops it early.
+// The run's outputs, kept in memory until the run has succeeded and then written all or none
+// (toolio::writeFilesAtomic: fresh temporary names in each destination's folder, never
+// through a link, renamed into place only when every one is complete).
 struct RunFiles {
-  Outputs outputs;
-  std::ofstream trace;
-  std::string traceTemp, soundsTemp;
+  bool tracing = false;
+  std::string trace;   // one JSON object a line
 };
 
-int createOutputs(Options& o, RunFiles& f) {
-  const auto isFolder = [](const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-  };
+// Each destination is tried before the run: a file created under a fresh name in its folder
+// and removed again, so a path that cannot be written stops the run before it starts.
+bool canWrite(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return false;   // a folder, a device, a pipe
+  std::string temp;
+  if (!toolio::writeTempFile(path, "", 0, temp).empty()) return false;
+  fs::remove(temp, ec);
+  return true;
+}
+
+int checkOutputs(const Options& o, RunFiles& f) {
   if (!o.trace.empty()) {
-    f.traceTemp = f.outputs.add(o.trace);
-    if (!isFolder(o.trace)) f.trace.open(f.traceTemp, std::ios::binary | std::ios::trunc);
-    if (!f.trace.is_open()) return inputError("cannot write the trace " + o.trace);
+    if (!canWrite(o.trace)) return inputError("cannot write the trace " + o.trace);
+    f.tracing = true;
   }
-  for (Shot& s : o.shots) {
-    s.temp = f.outputs.add(s.file + "." + std::to_string(&s - o.shots.data()));
-    if (isFolder(s.file) || !writeWhole(s.temp, "", 0)) return inputError("cannot write the frame " + s.file);
+  for (const Shot& s : o.shots) {
+    if (!canWrite(s.file)) return inputError("cannot write the frame " + s.file);
   }
-  if (!o.sounds.empty()) {
-    f.soundsTemp = f.outputs.add(o.sounds);
-    if (isFolder(o.sounds) || !writeWhole(f.soundsTemp, "", 0)) {
-      return inputError("cannot write the sound list " + o.sounds);
-    }
-  }
+  if (!o.sounds.empty() && !canWrite(o.sounds)) return inputError("cannot write the sound list " + o.sounds);
   return -1;
 }
 
@@ -398,16 +367,16 @@ int runScript(Options& o, const KeyScript& script, RunFiles& f, uint32_t& tick, 
       }
       ++tick;
       headlessState.presentTicks.clear();   // a long run keeps no per-tick history
-      if (f.trace.is_open()) f.trace << traceLine(tick, liveLevelName) << '\n';
+      if (f.tracing) {
+        f.trace += traceLine(tick, liveLevelName);
+        f.trace += '\n';
+      }
       for (Shot& s : o.shots) {
         if (s.tick != tick) continue;
         std::string ext = s.file.substr(s.file.size() - 4);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         const bool png = ext == ".png";
-        const std::vector<uint8_t> bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
-        if (!writeWhole(s.temp, bytes.data(), bytes.size())) {
-          return inputError("cannot write the frame " + s.file);
-        }
+        s.bytes = png ? encodePng(framebuffer) : encodeBmp(framebuffer);
         s.written = true;
       }
     }
@@ -432,17 +401,23 @@ std::string soundList(size_t startupSounds) {
   return list;
 }
 
-// Everything is written: the files take their names (shots in tick order, so of two shots
-// into one file the later tick's stays). A shot the run never reached writes nothing.
-int placeOutputs(const Options& o, const RunFiles& f) {
-  if (!f.traceTemp.empty() && !place(f.traceTemp, o.trace)) return inputError("cannot write the trace " + o.trace);
+// Everything is written at once: the trace, the shots in tick order (of two shots into one
+// file the later tick's stays) and the sound list. A shot the run never reached writes nothing.
+int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
+  std::vector<toolio::OutputFile> files;
+  if (f.tracing) files.push_back({o.trace, std::vector<uint8_t>(f.trace.begin(), f.trace.end())});
   std::vector<const Shot*> byTick;
-  for (const Shot& s : o.shots) byTick.push_back(&s);
-  std::stable_sort(byTick.begin(), byTick.end(), [](const Shot* a, const Shot* b) { return a->tick < b->tick; });
-  for (const Shot* s : byTick) {
-    if (s->written && !place(s->temp, s->file)) return inputError("cannot write the frame " + s->file);
+  for (const Shot& s : o.shots) {
+    if (s.written) byTick.push_back(&s);
   }
-  if (!f.soundsTemp.empty() && !place(f.soundsTemp, o.sounds)) return inputError("cannot write the sound list " + o.sounds);
+  std::stable_sort(byTick.begin(), byTick.end(), [](const Shot* a, const Shot* b) { return a->tick < b->tick; });
+  for (const Shot* s : byTick) files.push_back({s->file, s->bytes});
+  if (!o.sounds.empty()) {
+    const std::string list = soundList(startupSounds);
+    files.push_back({o.sounds, std::vector<uint8_t>(list.begin(), list.end())});
+  }
+  const std::string error = toolio::writeFilesAtomic(files);
+  if (!error.empty()) return inputError(error + " (nothing of the run was written)");
   return -1;
 }
 
@@ -461,22 +436,12 @@ int play(int argc, char** argv) {
   if (const int code = enterPlayFolder(o, folder); code >= 0) return code;
   if (const int code = checkLevelOpens(o); code >= 0) return code;
   RunFiles files;
-  if (const int code = createOutputs(o, files); code >= 0) return code;
+  if (const int code = checkOutputs(o, files); code >= 0) return code;
 
   uint32_t tick = 0;
   size_t startupSounds = 0;
   if (const int code = runScript(o, script, files, tick, startupSounds); code >= 0) return code;
-  if (files.trace.is_open()) {
-    files.trace.close();
-    if (!files.trace) return inputError("cannot write the trace " + o.trace);
-  }
-  if (!o.sounds.empty()) {
-    const std::string list = soundList(startupSounds);
-    if (!writeWhole(files.soundsTemp, list.data(), list.size())) {
-      return inputError("cannot write the sound list " + o.sounds);
-    }
-  }
-  if (const int code = placeOutputs(o, files); code >= 0) return code;
+  if (const int code = writeOutputs(o, files, startupSounds); code >= 0) return code;
 
   if (!folder.path.empty()) {
     std::error_code ec;

@@ -38,9 +38,10 @@ uint32_t sampleBits(uint16_t format, uint16_t bits) {
 }
 }  // namespace
 
-bool checkWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, WavHeader* out) {
-  if (head == nullptr || headSize < kRiffHeader || !is(head, "RIFF") || !is(head + 8, "WAVE")) return false;
-  WavHeader h;
+WavVerdict judgeWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, WavHeader* seen) {
+  WavHeader& h = *seen;
+  h = WavHeader{};
+  if (head == nullptr || headSize < kRiffHeader || !is(head, "RIFF") || !is(head + 8, "WAVE")) return WavVerdict::NotRiff;
   bool haveFormat = false;
   uint64_t at = kRiffHeader;
   while (at + kChunkHeader <= headSize) {
@@ -48,19 +49,19 @@ bool checkWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, W
     const uint64_t size = le32(chunk + 4);
     const uint64_t body = at + kChunkHeader;
     if (is(chunk, "fmt ")) {
-      if (size < kFmtBytes || body + size > headSize) return false;
+      if (size < kFmtBytes || body + size > headSize) return WavVerdict::FormatCut;
       h.format = le16(head + body);
       h.channels = le16(head + body + 2);
       h.rate = le32(head + body + 4);
       h.bits = le16(head + body + 14);
       if (h.format == kFormatExtensible) {
-        if (size < kFmtExtensibleBytes) return false;
+        if (size < kFmtExtensibleBytes) return WavVerdict::FormatCut;
         h.format = le16(head + body + 24);   // the first two bytes of the sub-format GUID
       }
       haveFormat = true;
     } else if (is(chunk, "data")) {
-      if (!haveFormat) return false;
-      if (body > fileSize) return false;
+      if (!haveFormat) return WavVerdict::DataBeforeFormat;
+      if (body > fileSize) return WavVerdict::DataPastEnd;
       const uint64_t present = fileSize - body;
       h.dataOffset = static_cast<uint32_t>(body);
       h.dataBytes = static_cast<uint32_t>(size < present ? size : present);
@@ -68,13 +69,22 @@ bool checkWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, W
     }
     at = body + size + (size & 1);   // chunks are padded to an even length
   }
-  if (!haveFormat || h.dataOffset == 0 || h.dataBytes == 0) return false;
+  if (!haveFormat) return WavVerdict::NoFormat;
+  if (h.dataOffset == 0) return WavVerdict::NoData;
+  if (h.dataBytes == 0) return WavVerdict::NoSamples;
   const uint32_t bits = sampleBits(h.format, h.bits);
-  if (bits == 0 || h.channels < 1 || h.channels > kMaxWavChannels) return false;
-  if (h.rate < kMinWavRate || h.rate > kMaxWavRate) return false;
-  if (h.dataBytes > kMaxWavDataBytes) return false;
+  if (bits == 0) return WavVerdict::Encoding;
+  if (h.channels < 1 || h.channels > kMaxWavChannels) return WavVerdict::Channels;
+  if (h.rate < kMinWavRate || h.rate > kMaxWavRate) return WavVerdict::Rate;
+  if (h.dataBytes > kMaxWavDataBytes) return WavVerdict::TooManyBytes;
   const uint64_t frameBits = static_cast<uint64_t>(bits) * h.channels;
-  if (static_cast<uint64_t>(h.dataBytes) * 8 > frameBits * h.rate * kMaxPlaySeconds) return false;
+  if (static_cast<uint64_t>(h.dataBytes) * 8 > frameBits * h.rate * kMaxPlaySeconds) return WavVerdict::TooLong;
+  return WavVerdict::Playable;
+}
+
+bool checkWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, WavHeader* out) {
+  WavHeader h;
+  if (judgeWavHeader(head, headSize, fileSize, &h) != WavVerdict::Playable) return false;
   *out = h;
   return true;
 }

@@ -21,6 +21,28 @@ struct WavHeader {
   uint32_t dataBytes = 0;   // sample bytes in the file: the data chunk, cut at the end of the file
 };
 
+// Why a file is or is not loaded, in the order the checks are made. The level tool's warnings
+// turn these into sentences, so the editor and the player judge a sound by one rule.
+enum class WavVerdict : uint8_t {
+  Playable,
+  NotRiff,            // no "RIFF" ... "WAVE" at the start, or shorter than that
+  FormatCut,          // a "fmt " chunk shorter than its fields or not wholly within the head
+  DataBeforeFormat,   // the "data" chunk comes first
+  DataPastEnd,        // the data chunk's header lies past the end of the file
+  NoFormat,           // no "fmt " chunk within the head
+  NoData,             // a format but no "data" chunk within the head
+  NoSamples,          // the data chunk holds no byte
+  Encoding,           // a format or bit depth the player does not decode
+  Channels,           // not 1 to kMaxWavChannels
+  Rate,               // not kMinWavRate to kMaxWavRate
+  TooManyBytes,       // more than kMaxWavDataBytes sample bytes
+  TooLong,            // longer than kMaxPlaySeconds
+};
+
+// The checks of checkWavHeader with their verdict. `seen` receives every field read before the
+// verdict was reached (zero for the rest), so a message can give the offending value.
+WavVerdict judgeWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, WavHeader* seen);
+
 // Reads the RIFF/WAVE chunks in `head` (the first `headSize` bytes of a file of `fileSize`
 // bytes): a "fmt " chunk, wholly inside `head`, then the header of a "data" chunk inside it.
 // True, with `out` filled, when the format is one the player decodes, rate and channels are in
