@@ -476,11 +476,14 @@ void Editor::State::play(bool fromHere) {
     std::transform(n.begin(), n.end(), n.begin(), ::tolower);
     return n;
   };
+  // The level in hand is also written under its own level-file name (hub.dat for hub.toml), so
+  // that a portal back to it from a neighbour plays the edited level, not the file on disk.
+  const std::string ownName = path.empty() ? "" : fs::path(path).stem().string() + ".dat";
   if (!path.empty()) {
     const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       const std::string n = lower(entry.path().filename().string());
-      if (n == kPlayLevel || (n == "textures" && !packPath.empty())) continue;
+      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty())) continue;
       fs::create_symlink(entry.path(), root / "assets" / entry.path().filename(), ec);
     }
   }
@@ -490,7 +493,9 @@ void Editor::State::play(bool fromHere) {
     for (const auto& entry : fs::directory_iterator(fs::absolute(options.assets, ec), ec)) {
       const std::string n = lower(entry.path().filename().string());
       const fs::path link = root / "assets" / entry.path().filename();
-      if (n == kPlayLevel || (n == "textures" && !packPath.empty()) || fs::exists(fs::symlink_status(link, ec))) continue;
+      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty()) ||
+          fs::exists(fs::symlink_status(link, ec)))
+        continue;
       fs::create_symlink(entry.path(), link, ec);
     }
   }
@@ -500,7 +505,9 @@ void Editor::State::play(bool fromHere) {
   }
   const std::string levelFile = (root / "assets" / kPlayLevel).string();
   std::string error;
-  if (!writeLevel(levelFile, level, error)) {
+  if (!writeLevel(levelFile, level, error) ||
+      (!ownName.empty() && lower(ownName) != kPlayLevel &&
+       !writeLevel((root / "assets" / ownName).string(), doc.level(), error))) {
     say("Play: " + error, true);
     return;
   }
@@ -1317,12 +1324,14 @@ void Editor::State::scriptPanel() {
   // What an event's record index names, shown beside the number.
   auto namedRecord = [this](uint32_t index, bool portal) {
     const LevelData& lv = doc.level();
+    const std::string id = doc.recordId(portal ? RecordKind::Portal : RecordKind::Text, static_cast<int>(index));
+    const std::string named = id.empty() ? "" : " (" + id + ")";
     if (portal && index < lv.portals.size()) {
-      ImGui::TextDisabled("  portal %u: to %s", index, utf8Of(lv.portals[index].levelName, 32).c_str());
+      ImGui::TextDisabled("  portal %u%s: to %s", index, named.c_str(), utf8Of(lv.portals[index].levelName, 32).c_str());
     } else if (!portal && index < lv.texts.size()) {
       std::string t = utf8Of(lv.texts[index].text, 96);
       std::replace(t.begin(), t.end(), '\n', '|');
-      ImGui::TextDisabled("  text %u: %s", index, t.c_str());
+      ImGui::TextDisabled("  text %u%s: %s", index, named.c_str(), t.c_str());
     } else if (!portal && index == 0xFFFFFFFFu) {
       ImGui::TextDisabled("  stop the sound");
     } else {
