@@ -1084,14 +1084,13 @@ std::string quoteUtf8(const std::string& s) {
   return out + "\"";
 }
 
-// Writes one record's keys with their comments; remembers which keys were written so that the
-// comments of keys not written can be placed above the record.
+// Writes one record's keys with their comments; orphans() gives the comments of the keys a
+// record no longer writes, for above the record.
 class RecordWriter {
  public:
   RecordWriter(std::ostringstream& o, const RecordNotes* notes) : o_(o), notes_(notes) {}
 
   void key(const std::string& name, const std::string& value, const char* indent = "") {
-    written_.push_back(name);
     const KeyNote* k = notes_ ? notes_->key(name) : nullptr;
     if (k) {
       for (const std::string& c : k->above) o_ << indent << c << "\n";
@@ -1115,7 +1114,6 @@ class RecordWriter {
  private:
   std::ostringstream& o_;
   const RecordNotes* notes_;
-  std::vector<std::string> written_;
 };
 
 const RecordNotes* noteAt(const std::vector<RecordNotes>& list, size_t i) {
