@@ -159,6 +159,9 @@ SCRATCH=$(readlink "/proc/$GAME/cwd")
 trap 'rm -rf "$SCRATCH"; e2e_cleanup' EXIT   # should the test fail before the editor removes it
 e2e_window "$(e2e_title)" >/dev/null
 cmp -s "$SCRATCH/assets/edit-play.dat" "$LEVEL" || fail "the game does not play the level in hand"
+# A portal back to the level from a neighbour finds the level in hand too, not a link to the file.
+[ -f "$SCRATCH/assets/level2.dat" ] && [ ! -L "$SCRATCH/assets/level2.dat" ] &&
+  cmp -s "$SCRATCH/assets/level2.dat" "$LEVEL" || fail "the level's own name in the scratch folder is not the level in hand"
 cmp -s "$SCRATCH/assets/textures/texturepack.bin" campaign/textures/texturepack.bin || fail "the game has not the pack in use"
 kill "$GAME"
 sums | cmp -s - campaign.sums || fail "Play changed the campaign's folder"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "source_notes.h"
 #include "world/world.h"
 
 struct LevelData {
@@ -21,6 +22,7 @@ struct LevelData {
   int startLine = 0;             // the line of `start`
   int ceilingLine = 0, floorLine = 0;   // the lines of `ceiling` and `floor`
   int gridLines[kGridSize] = {}; // the line of each grid row
+  SourceNotes notes;             // comments and ids of a source (empty for a level file)
 };
 
 // Records each version stores (a count the version ignores counts as 0).

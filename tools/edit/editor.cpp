@@ -211,6 +211,8 @@ struct Editor::State {
   void helpOverlay();
   void statusBar(const ImVec2& pos, const ImVec2& size);
   bool intField(const char* label, Field f, int index);
+  // The id a text or portal is named by in the source (and in the script's references).
+  void idField(RecordKind kind, int index);
   void writeGeometry();
 
   // map geometry
@@ -294,7 +296,8 @@ void Editor::State::openLevel(const std::string& file) {
   selectedText = -1;
   refusals.clear();
   rememberRecent(file);
-  const std::string pack = options.pack.empty() ? packBeside(file) : options.pack;
+  std::string pack = options.pack.empty() ? packBeside(file) : options.pack;
+  if (pack.empty() && !options.assets.empty()) pack = packBeside(options.assets + "/level");
   if (pack != packPath || slots.empty()) {
     packPath = pack;
     loadTextures();
@@ -473,12 +476,27 @@ void Editor::State::play(bool fromHere) {
     std::transform(n.begin(), n.end(), n.begin(), ::tolower);
     return n;
   };
+  // The level in hand is also written under its own level-file name (hub.dat for hub.toml), so
+  // that a portal back to it from a neighbour plays the edited level, not the file on disk.
+  const std::string ownName = path.empty() ? "" : fs::path(path).stem().string() + ".dat";
   if (!path.empty()) {
     const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       const std::string n = lower(entry.path().filename().string());
-      if (n == kPlayLevel || (n == "textures" && !packPath.empty())) continue;
+      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty())) continue;
       fs::create_symlink(entry.path(), root / "assets" / entry.path().filename(), ec);
+    }
+  }
+  // The game's assets fill in what the level's folder lacks: a source folder holds neither the
+  // neighbours' level files nor the sounds.
+  if (!options.assets.empty()) {
+    for (const auto& entry : fs::directory_iterator(fs::absolute(options.assets, ec), ec)) {
+      const std::string n = lower(entry.path().filename().string());
+      const fs::path link = root / "assets" / entry.path().filename();
+      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty()) ||
+          fs::exists(fs::symlink_status(link, ec)))
+        continue;
+      fs::create_symlink(entry.path(), link, ec);
     }
   }
   if (!packPath.empty()) {
@@ -487,7 +505,9 @@ void Editor::State::play(bool fromHere) {
   }
   const std::string levelFile = (root / "assets" / kPlayLevel).string();
   std::string error;
-  if (!writeLevel(levelFile, level, error)) {
+  if (!writeLevel(levelFile, level, error) ||
+      (!ownName.empty() && lower(ownName) != kPlayLevel &&
+       !writeLevel((root / "assets" / ownName).string(), doc.level(), error))) {
     say("Play: " + error, true);
     return;
   }
@@ -524,6 +544,25 @@ void Editor::State::deleteSelection() {
     default: return;
   }
   selected = {RecordKind::Header, 0};
+}
+
+void Editor::State::idField(RecordKind kind, int index) {
+  static char buf[kMaxIdLength + 1];
+  static RecordRef bufFor;
+  static uint64_t bufRev = UINT64_MAX;
+  const RecordRef record{kind, index};
+  if (!(bufFor == record) || (bufRev != doc.revision() && !ImGui::IsAnyItemActive())) {
+    std::snprintf(buf, sizeof buf, "%s", doc.recordId(kind, index).c_str());
+    bufFor = record;
+    bufRev = doc.revision();
+  }
+  ImGui::SetNextItemWidth(180);
+  ImGui::InputText(kind == RecordKind::Text ? "id##text" : "id##portal", buf, sizeof buf);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("the name the source and its script use for this record (a-z A-Z 0-9 - _ .)");
+  const char* key = kind == RecordKind::Text ? "text id" : "portal id";
+  if (ImGui::IsItemDeactivatedAfterEdit()) applyEdit(doc.setRecordId(kind, index, buf), key);
+  if (refusals.count(key)) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals[key].c_str());
 }
 
 bool Editor::State::intField(const char* label, Field f, int index) {
@@ -758,7 +797,13 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
     if (cellPixels >= 14) {
       const std::string label = std::to_string(i) + " > " + utf8Of(p.levelName, 32) + " (" +
                                 std::to_string(p.destX) + ", " + std::to_string(p.destY) + ")";
-      dl->AddText(ImVec2(b.x + 2, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
+      // A portal near the map's right edge gets its label on its left, where it can be read.
+      const float width = ImGui::CalcTextSize(label.c_str()).x;
+      const float x = b.x + 2 + width > areaEnd.x && a.x - 2 - width >= area.x ? a.x - 2 - width : b.x + 2;
+      // A dark band under the label keeps it readable over walls and sprites.
+      dl->AddRectFilled(ImVec2(x - 1, a.y), ImVec2(x + width + 1, a.y + ImGui::GetTextLineHeight()),
+                        IM_COL32(0, 0, 0, 170));
+      dl->AddText(ImVec2(x, a.y), IM_COL32(255, 160, 255, 255), label.c_str());
     }
   }
 
@@ -1131,6 +1176,7 @@ void Editor::State::propertiesPanel() {
     }
     if (refusals.count("portal level"))
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["portal level"].c_str());
+    idField(RecordKind::Portal, i);
     intField("destination x", Field::PortalDestX, i);
     intField("destination y", Field::PortalDestY, i);
     intField("destination heading", Field::PortalDestAngle, i);
@@ -1190,7 +1236,9 @@ void Editor::State::scriptPanel() {
     selectedText = -1;
   }
   for (size_t i = 0; i < l.texts.size(); ++i) {
-    std::string label = "text " + std::to_string(i) + ": " + utf8Of(l.texts[i].text, 96);
+    const std::string id = doc.recordId(RecordKind::Text, static_cast<int>(i));
+    std::string label = "text " + std::to_string(i) + (id.empty() ? "" : " (" + id + ")") + ": " +
+                        utf8Of(l.texts[i].text, 96);
     std::replace(label.begin(), label.end(), '\n', '|');
     if (ImGui::Selectable(label.c_str(), selectedText == static_cast<int>(i)))
       selectedText = static_cast<int>(i);
@@ -1220,6 +1268,7 @@ void Editor::State::scriptPanel() {
     }
     if (refusals.count("text"))
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", refusals["text"].c_str());
+    idField(RecordKind::Text, selectedText);
     // The caption as the game draws it, in the engine's font.
     if (captionFor != selectedText || captionRevision != doc.revision()) {
       std::vector<uint32_t> band =
@@ -1275,12 +1324,14 @@ void Editor::State::scriptPanel() {
   // What an event's record index names, shown beside the number.
   auto namedRecord = [this](uint32_t index, bool portal) {
     const LevelData& lv = doc.level();
+    const std::string id = doc.recordId(portal ? RecordKind::Portal : RecordKind::Text, static_cast<int>(index));
+    const std::string named = id.empty() ? "" : " (" + id + ")";
     if (portal && index < lv.portals.size()) {
-      ImGui::TextDisabled("  portal %u: to %s", index, utf8Of(lv.portals[index].levelName, 32).c_str());
+      ImGui::TextDisabled("  portal %u%s: to %s", index, named.c_str(), utf8Of(lv.portals[index].levelName, 32).c_str());
     } else if (!portal && index < lv.texts.size()) {
       std::string t = utf8Of(lv.texts[index].text, 96);
       std::replace(t.begin(), t.end(), '\n', '|');
-      ImGui::TextDisabled("  text %u: %s", index, t.c_str());
+      ImGui::TextDisabled("  text %u%s: %s", index, named.c_str(), t.c_str());
     } else if (!portal && index == 0xFFFFFFFFu) {
       ImGui::TextDisabled("  stop the sound");
     } else {

@@ -15,7 +15,8 @@ namespace torvaedit {
 
 struct EditorOptions {
   std::string file;          // level to open ("" = a new level)
-  std::string pack;          // texture pack ("" = textures/texturepack.bin beside the level)
+  std::string pack;          // texture pack ("" = textures/texturepack.bin beside the level, else the assets')
+  std::string assets;        // a game's assets folder Play also plays with (sounds, pack, levels; "" = none)
   std::string engine;        // the engine for the 3D view and Play ("" = none)
   std::string geometryFile;  // where to write the views' screen rectangles ("" = nowhere)
   std::string configDir;     // the recent-file list's folder

@@ -31,8 +31,11 @@ bool readLevel(const std::string& path, LevelData& level, std::string& error) {
     return false;
   }
   try {
-    LevelData read = isSourcePath(path) ? compileSource(std::string(data->begin(), data->end()), path)
-                                        : decodeLevel(*data, path);
+    const bool source = isSourcePath(path);
+    const std::string text = source ? std::string(data->begin(), data->end()) : std::string();
+    LevelData read = source ? compileSource(text, path) : decodeLevel(*data, path);
+    // A source's comments and ids go with its records, so that a save writes them back.
+    if (source) read.notes = readSourceNotes(text);
     // The editor keeps the counts equal to the records; a file whose counts a version ignores
     // (a version 1 portalCount, say) is read as holding none, which is what the engine reads.
     syncCounts(read);
@@ -52,7 +55,7 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
   try {
     std::string err;
     if (isSourcePath(path)) {
-      err = toolio::writeFileAtomic(path, decompileLevel(level, path));
+      err = toolio::writeFileAtomic(path, writeSource(level, path));
     } else {
       std::vector<uint8_t> bytes = encodeLevel(level);
       err = toolio::writeFileAtomic(path, bytes.data(), bytes.size());

@@ -15,11 +15,12 @@ namespace torvaedit {
 
 bool isSourcePath(const std::string& path);  // ends in .toml (any case)
 
-// Reads a level: .toml compiled, anything else decoded as a level file. False with a message
+// Reads a level: .toml compiled (its comments and ids kept in level.notes), anything else
+// decoded as a level file. False with a message
 // naming the file and the rule; `level` is then untouched.
 bool readLevel(const std::string& path, LevelData& level, std::string& error);
 // Writes the level whole under a temporary name beside `path`, then renames it: .toml as its
-// source, anything else as the level file's bytes. False with a message; the file on disk is
+// tidy source with the notes it was read with (writeSource), anything else as the level file's bytes. False with a message; the file on disk is
 // then as it was.
 bool writeLevel(const std::string& path, const LevelData& level, std::string& error);
 

@@ -29,9 +29,12 @@ constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.
 constexpr float kPanelFontPixels = 14.0f;
 
 const char* const kUsage =
-    "usage: torva-edit [--pack FILE] [--engine PATH] [--geometry-file FILE] [FILE]\n"
+    "usage: torva-edit [--pack FILE] [--assets DIR] [--engine PATH] [--geometry-file FILE] [FILE]\n"
     "  FILE                 the level to open: a source (.toml) or a level file (.dat); none = a new level\n"
-    "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level)\n"
+    "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level,\n"
+    "                       else in the assets folder)\n"
+    "  --assets DIR         a game's assets folder for Play: its sounds, pack and levels fill in what the\n"
+    "                       level's own folder lacks (a source folder holds no .dat or .wav)\n"
     "  --engine PATH        the game for the 3D view and Play (default: torva beside torva-edit)\n"
     "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
     "FILE\n                       (for scripts that drive the editor)\n"
@@ -43,6 +46,7 @@ const char* const kUsage =
 int main(int argc, char** argv) {
   torvaedit::EditorOptions options;
   bool engineGiven = false;
+  std::error_code ec;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* name) -> std::string {
@@ -60,6 +64,12 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--pack") {
       options.pack = value("--pack");
+    } else if (a == "--assets") {
+      options.assets = value("--assets");
+      if (!fs::is_directory(options.assets, ec)) {
+        std::fprintf(stderr, "torva-edit: %s: no such folder (--assets)\n", options.assets.c_str());
+        return 2;
+      }
     } else if (a == "--engine") {
       options.engine = value("--engine");
       engineGiven = true;
@@ -75,7 +85,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::error_code ec;
   if (!engineGiven) {
     const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
     if (fs::is_regular_file(beside, ec)) options.engine = beside.string();

@@ -1,6 +1,8 @@
 // The editing model: field ranges, the edits as whole-level steps, and the undo history.
 #include "model.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
@@ -10,6 +12,11 @@
 namespace torvaedit {
 
 namespace {
+
+// A record's notes leave with it (a list shorter than its records has none to drop).
+void eraseNote(std::vector<RecordNotes>& notes, int index) {
+  if (index >= 0 && static_cast<size_t>(index) < notes.size()) notes.erase(notes.begin() + index);
+}
 
 constexpr int32_t kCellUnits = 64;                         // world units per cell
 constexpr int32_t kMaxWorld = kGridSize * kCellUnits - 1;  // 2047
@@ -268,13 +275,22 @@ std::string checkField(const LevelData& level, Field f, int index, int64_t value
 
 Document::Document() : Document(newLevel()) {}
 
-Document::Document(LevelData level) : level_(std::move(level)) {}
+Document::Document(LevelData level) : level_(std::move(level)) { alignNotes(level_); }
+
+void alignNotes(LevelData& level) {
+  SourceNotes& n = level.notes;
+  n.entities.resize(level.entities.size());
+  n.portals.resize(level.portals.size());
+  n.events.resize(level.events.size());
+  n.texts.resize(level.texts.size());
+}
 
 std::string Document::commit(const std::string& label, const std::function<std::string(LevelData&)>& change) {
   LevelData next = level_;
   std::string why = change(next);
   if (!why.empty()) return why;
   syncCounts(next);
+  alignNotes(next);
   if (gesture_ && gestureStep_ == done_ && done_ == history_.size() && done_ > 0) {
     // The gesture's later edits amend its one step; Undo takes the whole gesture back.
     history_.back().after = next;
@@ -549,6 +565,7 @@ std::string Document::deleteEntity(int index) {
     return "entity " + std::to_string(index) + ": no such record";
   return commit("delete entity " + std::to_string(index), [&](LevelData& l) {
     l.entities.erase(l.entities.begin() + index);
+    eraseNote(l.notes.entities, index);
     return std::string();
   });
 }
@@ -593,6 +610,7 @@ std::string Document::deletePortal(int index) {
     uint8_t& cell = l.grid[p.cellX + p.cellY * kGridSize];
     if (cell == PortalCell) cell = Empty;
     l.portals.erase(l.portals.begin() + index);
+    eraseNote(l.notes.portals, index);
     // Events naming later portals keep naming the same records.
     for (ScriptEvent& e : l.events) {
       if (e.opcode == TriggerPortal && e.param0 > static_cast<uint32_t>(index) && e.param0 != kStopSound)
@@ -611,6 +629,7 @@ std::string Document::addEvent(int at, const ScriptEvent& e) {
   if (e.opcode > 8) return "new event: opcode " + std::to_string(e.opcode) + " is more than 8";
   return commit("add event " + std::to_string(at), [&](LevelData& l) {
     l.events.insert(l.events.begin() + at, e);
+    if (static_cast<size_t>(at) <= l.notes.events.size()) l.notes.events.insert(l.notes.events.begin() + at, RecordNotes{});
     return std::string();
   });
 }
@@ -620,6 +639,7 @@ std::string Document::deleteEvent(int index) {
     return "event " + std::to_string(index) + ": no such record";
   return commit("delete event " + std::to_string(index), [&](LevelData& l) {
     l.events.erase(l.events.begin() + index);
+    eraseNote(l.notes.events, index);
     return std::string();
   });
 }
@@ -633,6 +653,12 @@ std::string Document::moveEvent(int from, int to) {
     ScriptEvent e = l.events[static_cast<size_t>(from)];
     l.events.erase(l.events.begin() + from);
     l.events.insert(l.events.begin() + to, e);
+    std::vector<RecordNotes>& notes = l.notes.events;
+    if (static_cast<size_t>(std::max(from, to)) < notes.size()) {
+      RecordNotes moved = std::move(notes[static_cast<size_t>(from)]);
+      notes.erase(notes.begin() + from);
+      notes.insert(notes.begin() + to, std::move(moved));
+    }
     return std::string();
   });
 }
@@ -655,6 +681,7 @@ std::string Document::deleteText(int index) {
     return "text " + std::to_string(index) + ": no such record";
   return commit("delete text " + std::to_string(index), [&](LevelData& l) {
     l.texts.erase(l.texts.begin() + index);
+    eraseNote(l.notes.texts, index);
     // Captions and sounds naming later texts keep naming the same records.
     for (ScriptEvent& e : l.events) {
       if ((e.opcode == ShowCaption || e.opcode == PlaySound) && e.param0 != kStopSound &&
@@ -662,6 +689,40 @@ std::string Document::deleteText(int index) {
         --e.param0;
       }
     }
+    return std::string();
+  });
+}
+
+std::string Document::recordId(RecordKind kind, int index) const {
+  const std::vector<RecordNotes>& notes = kind == RecordKind::Text ? level_.notes.texts : level_.notes.portals;
+  if ((kind != RecordKind::Text && kind != RecordKind::Portal) || index < 0 ||
+      static_cast<size_t>(index) >= notes.size())
+    return "";
+  return notes[static_cast<size_t>(index)].id;
+}
+
+std::string Document::setRecordId(RecordKind kind, int index, const std::string& id) {
+  if (kind != RecordKind::Text && kind != RecordKind::Portal) return "only texts and portals have an id";
+  const char* what = kind == RecordKind::Text ? "text" : "portal";
+  const size_t records = kind == RecordKind::Text ? level_.texts.size() : level_.portals.size();
+  const std::string where = std::string(what) + " " + std::to_string(index);
+  if (index < 0 || static_cast<size_t>(index) >= records) return where + ": no such record";
+  if (id.size() > kMaxIdLength)
+    return where + ": id \"" + id + "\" is longer than " + std::to_string(kMaxIdLength) + " characters";
+  for (unsigned char c : id) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.')
+      return where + ": id \"" + id + "\" holds a character other than a-z A-Z 0-9 - _ .";
+  }
+  if (id == "stop") return where + ": the id \"stop\" is reserved (PlaySound sound = \"stop\")";
+  const std::vector<RecordNotes>& notes = kind == RecordKind::Text ? level_.notes.texts : level_.notes.portals;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (!id.empty() && i != static_cast<size_t>(index) && notes[i].id == id)
+      return where + ": id \"" + id + "\" is already " + what + " " + std::to_string(i) + "'s";
+  }
+  if (recordId(kind, index) == id) return "";
+  return commit("set " + where + " id", [&](LevelData& l) {
+    alignNotes(l);
+    (kind == RecordKind::Text ? l.notes.texts : l.notes.portals)[static_cast<size_t>(index)].id = id;
     return std::string();
   });
 }

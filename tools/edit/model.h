@@ -99,6 +99,11 @@ class Document {
   std::string moveEvent(int from, int to);
   std::string addText(const std::string& bytes);
   std::string deleteText(int index);
+  // The id a source names a text or a portal by ("" = none, and the script names it by index).
+  // An id is 1 to kMaxIdLength of the characters a-z A-Z 0-9 - _ . and used by no other record
+  // of its kind; "stop" is PlaySound's own word. "" takes the id away.
+  std::string recordId(RecordKind kind, int index) const;
+  std::string setRecordId(RecordKind kind, int index, const std::string& id);
   std::string setStart(int x, int y, int angle);
   std::string setColors(uint32_t ceiling, uint32_t floor);
 
@@ -136,11 +141,17 @@ class Document {
   uint64_t revision_ = 0;
 };
 
+constexpr size_t kMaxIdLength = 32;   // characters of a text's or portal's id
+
 // The reason a value is refused for field f of record index ("" when it fits).
 std::string checkField(const LevelData& level, Field f, int index, int64_t value);
 
 // The header's counts made equal to the record lists (every edit keeps them so).
 void syncCounts(LevelData& level);
+// The source notes' record lists made as long as the records (every edit keeps them so): a
+// record added gets none, and an edit that deletes, inserts or moves a record moves its notes
+// with it.
+void alignNotes(LevelData& level);
 
 // Entity positions in world units (version 1 files store them as 16.16).
 int32_t entityX(const LevelData& level, int index);

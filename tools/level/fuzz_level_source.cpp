@@ -2,7 +2,8 @@
 // a compiled level must decompile to a source that compiles to the same bytes, and the engine's
 // loader, given the compiled file, must give the verdict an independent reading of the file
 // rules gives and then hold exactly the source's records. Any bytes as a level file that decode
-// must decompile to a source that compiles back to the same bytes.
+// must decompile to a source that compiles back to the same bytes. The editor's tidy form of a
+// source compiles to the same bytes and writes itself again unchanged.
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (encodeLevel(compileSource(decompileLevel(back, "fuzz.dat"), "again.toml")) != bytes) {
       fail("a compiled level decompiles to a source of other values");
     }
+    // The editor's tidy form keeps the level, and is its own tidy form.
+    level.notes = readSourceNotes(text);
+    const std::string tidy = writeSource(level, "fuzz.toml");
+    LevelData again = compileSource(tidy, "tidy.toml");
+    if (encodeLevel(again) != bytes) fail("the tidy source compiles to other values");
+    again.notes = readSourceNotes(tidy);
+    if (writeSource(again, "tidy.toml") != tidy) fail("the tidy source of a tidy source differs");
     checkWithEngine(bytes);
   } catch (const toolio::InputError&) {
   }

@@ -1,6 +1,7 @@
 // Level source format: TOML text <-> the records of a level file <-> the file's bytes.
 #include "levelsrc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -836,6 +837,529 @@ std::string decompileLevel(const LevelData& level, const std::string& file) {
       if (!named[k] && params[k] != 0) o << "param" << k << " = " << params[k] << "\n";
     }
     if (!named[3] && ev.flag != 0) o << "flag = " << int(ev.flag) << "\n";
+  }
+  return o.str();
+}
+
+// ---- Notes: a source's comments and ids ----------------------------------------------------
+namespace {
+
+// Where a line's scan stands at its end: inside a multi-line string, and how many brackets
+// ([ and {) are open, so that a value written over several lines is not read as statements.
+struct ScanState {
+  enum Mode { Normal, MultiBasic, MultiLiteral } mode = Normal;
+  int depth = 0;
+};
+
+// Scans one line from `st`; returns where its comment starts (npos: none).
+size_t scanLine(const std::string& line, ScanState& st) {
+  size_t i = 0;
+  const size_t n = line.size();
+  while (i < n) {
+    const char c = line[i];
+    if (st.mode == ScanState::MultiBasic) {
+      if (c == '\\') { i += 2; continue; }
+      if (line.compare(i, 3, "\"\"\"") == 0) { st.mode = ScanState::Normal; i += 3; continue; }
+      ++i;
+      continue;
+    }
+    if (st.mode == ScanState::MultiLiteral) {
+      if (line.compare(i, 3, "'''") == 0) { st.mode = ScanState::Normal; i += 3; continue; }
+      ++i;
+      continue;
+    }
+    if (c == '#') return i;
+    if (c == '"') {
+      if (line.compare(i, 3, "\"\"\"") == 0) { st.mode = ScanState::MultiBasic; i += 3; continue; }
+      for (++i; i < n && line[i] != '"'; ++i) {
+        if (line[i] == '\\') ++i;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '\'') {
+      if (line.compare(i, 3, "'''") == 0) { st.mode = ScanState::MultiLiteral; i += 3; continue; }
+      for (++i; i < n && line[i] != '\''; ++i) {}
+      ++i;
+      continue;
+    }
+    if (c == '[' || c == '{') ++st.depth;
+    if ((c == ']' || c == '}') && st.depth > 0) --st.depth;
+    ++i;
+  }
+  return std::string::npos;
+}
+
+std::string trimmed(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// A key as written before its '=': quotes taken off (bare, "quoted" or 'literal'; dotted kept).
+std::string keyName(const std::string& lhs) {
+  std::string k = trimmed(lhs);
+  if (k.size() >= 2 && (k.front() == '"' || k.front() == '\'') && k.back() == k.front()) k = k.substr(1, k.size() - 2);
+  return k;
+}
+
+KeyNote& keyNote(RecordNotes& r, const std::string& name) {
+  for (auto& k : r.keys) {
+    if (k.first == name) return k.second;
+  }
+  r.keys.emplace_back(name, KeyNote{});
+  return r.keys.back().second;
+}
+
+void appendComments(std::vector<std::string>& to, std::vector<std::string>& pending) {
+  for (std::string& c : pending) {
+    if (!c.empty()) to.push_back(std::move(c));
+  }
+  pending.clear();
+}
+
+std::vector<RecordNotes>* recordList(SourceNotes& notes, const std::string& table) {
+  if (table == "entity") return &notes.entities;
+  if (table == "portal") return &notes.portals;
+  if (table == "event") return &notes.events;
+  if (table == "text") return &notes.texts;
+  return nullptr;
+}
+
+// The ids of [[text]] and [[portal]] records, read by the TOML reader itself.
+void readIds(const std::string& text, SourceNotes& notes) {
+  toml::table root;
+  try {
+    root = toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return;
+  }
+  for (const char* table : {"text", "portal"}) {
+    const toml::array* a = root.get(table) ? root.get(table)->as_array() : nullptr;
+    std::vector<RecordNotes>& list = *recordList(notes, table);
+    for (size_t i = 0; a && i < a->size(); ++i) {
+      const toml::table* t = a->get(i)->as_table();
+      const toml::node* id = t ? t->get("id") : nullptr;
+      if (!id || !id->is_string()) continue;
+      if (list.size() <= i) list.resize(i + 1);
+      list[i].id = id->as_string()->get();
+    }
+  }
+}
+
+}  // namespace
+
+SourceNotes readSourceNotes(const std::string& text) {
+  SourceNotes notes;
+  RecordNotes ignored;                 // a table the level does not know: its notes are not kept
+  RecordNotes* current = &notes.top;
+  std::string prefix;                  // "start." under a [start] table
+  std::vector<std::string> pending;    // comment lines waiting for the statement below them
+  bool seenStatement = false;
+  ScanState st;
+  // The key whose value spans lines (its index in current->keys), and whether it is the grid.
+  int openKey = -1;
+  bool inGrid = false;
+  int gridRow = 0;
+
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+
+    const bool continuation = st.mode != ScanState::Normal || st.depth > 0;
+    const size_t hash = scanLine(line, st);
+    const std::string content = trimmed(line.substr(0, hash));
+    const std::string comment = hash == std::string::npos ? "" : trimmed(line.substr(hash));
+    const bool valueOpen = st.mode != ScanState::Normal || st.depth > 0;
+
+    if (continuation) {
+      if (inGrid && !content.empty() && (content[0] == '"' || content[0] == '\'')) {
+        if (gridRow < 32) {
+          appendComments(notes.gridRows[gridRow].above, pending);
+          notes.gridRows[gridRow].beside = comment;
+          ++gridRow;
+        }
+      } else if (inGrid && !content.empty() && content[0] == ']') {
+        appendComments(notes.gridEnd.above, pending);
+        notes.gridEnd.beside = comment;
+      } else if (inGrid && content.empty() && !comment.empty()) {
+        pending.push_back(comment);   // above the next row
+      } else if (!comment.empty()) {
+        // A comment inside another value written over several lines: kept above its key.
+        if (openKey >= 0 && static_cast<size_t>(openKey) < current->keys.size()) {
+          current->keys[static_cast<size_t>(openKey)].second.above.push_back(comment);
+        } else {
+          pending.push_back(comment);
+        }
+      }
+      if (!valueOpen) {
+        openKey = -1;
+        inGrid = false;
+      }
+      continue;
+    }
+
+    if (content.empty()) {
+      if (!comment.empty()) pending.push_back(comment);
+      else if (!seenStatement && !pending.empty()) pending.push_back("");   // a blank line of the header
+      continue;
+    }
+    if (!seenStatement) {
+      while (!pending.empty() && pending.back().empty()) pending.pop_back();
+      notes.header = std::move(pending);
+      pending.clear();
+      seenStatement = true;
+    }
+    openKey = -1;
+    inGrid = false;
+    if (content[0] == '[') {
+      const bool array = content.compare(0, 2, "[[") == 0;
+      const size_t close = content.find(']');
+      const std::string name = keyName(content.substr(array ? 2 : 1, close == std::string::npos ? std::string::npos
+                                                                                                : close - (array ? 2 : 1)));
+      if (array) {
+        std::vector<RecordNotes>* list = recordList(notes, name);
+        current = list ? &list->emplace_back() : &ignored;
+        if (list && std::find(notes.order.begin(), notes.order.end(), name) == notes.order.end()) {
+          notes.order.push_back(name);
+        }
+        prefix.clear();
+        appendComments(current->above, pending);
+        current->beside = comment;
+      } else {
+        // [start] and the like: its keys are the level's, named "start.x" (a save writes them inline).
+        current = &notes.top;
+        prefix = name + ".";
+        KeyNote& k = keyNote(notes.top, name);
+        appendComments(k.above, pending);
+        k.beside = comment;
+      }
+      continue;
+    }
+    const size_t eq = content.find('=');
+    const std::string key = prefix + keyName(content.substr(0, eq));
+    KeyNote& k = keyNote(*current, key);
+    appendComments(k.above, pending);
+    k.beside = comment;
+    if (valueOpen) {
+      for (size_t i = 0; i < current->keys.size(); ++i) {
+        if (current->keys[i].first == key) openKey = static_cast<int>(i);
+      }
+      inGrid = current == &notes.top && key == "grid";
+      gridRow = 0;
+    }
+  }
+  if (!seenStatement) {
+    while (!pending.empty() && pending.back().empty()) pending.pop_back();
+    notes.header = std::move(pending);
+  } else {
+    appendComments(notes.trailer, pending);
+  }
+  readIds(text, notes);
+  return notes;
+}
+
+// ---- Tidy source ---------------------------------------------------------------------------
+namespace {
+
+// A TOML basic string for UTF-8 text (an id as the source gave it).
+std::string quoteUtf8(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Writes one record's keys with their comments; orphans() gives the comments of the keys a
+// record no longer writes, for above the record.
+class RecordWriter {
+ public:
+  RecordWriter(std::ostringstream& o, const RecordNotes* notes) : o_(o), notes_(notes) {}
+
+  void key(const std::string& name, const std::string& value, const char* indent = "") {
+    const KeyNote* k = notes_ ? notes_->key(name) : nullptr;
+    if (k) {
+      for (const std::string& c : k->above) o_ << indent << c << "\n";
+    }
+    o_ << indent << name << " = " << value;
+    if (k && !k->beside.empty()) o_ << "  " << k->beside;
+    o_ << "\n";
+  }
+  // The comments of the keys `names` will not write (in source order).
+  static std::vector<std::string> orphans(const RecordNotes* notes, const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    if (!notes) return out;
+    for (const auto& [name, k] : notes->keys) {
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      out.insert(out.end(), k.above.begin(), k.above.end());
+      if (!k.beside.empty()) out.push_back(k.beside);
+    }
+    return out;
+  }
+
+ private:
+  std::ostringstream& o_;
+  const RecordNotes* notes_;
+};
+
+const RecordNotes* noteAt(const std::vector<RecordNotes>& list, size_t i) {
+  return i < list.size() ? &list[i] : nullptr;
+}
+
+std::string cellPair(int64_t x, int64_t y) {
+  return "[" + std::to_string(x) + ", " + std::to_string(y) + "]";
+}
+
+// The cell whose centre is at world position v (-1: not a cell centre of the grid).
+int64_t centreCell(int64_t v) {
+  return v >= 0 && v < kGridSize * 64 && (v & 63) == 32 ? v >> 6 : -1;
+}
+
+// The ids a save may write: unique, not "stop", not empty (anything else is left out).
+std::vector<std::string> usableIds(const std::vector<RecordNotes>& list, size_t records) {
+  std::vector<std::string> ids(records);
+  for (size_t i = 0; i < records && i < list.size(); ++i) {
+    const std::string& id = list[i].id;
+    if (id.empty() || id == "stop" || std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+    ids[i] = id;
+  }
+  return ids;
+}
+
+// Each record's key lines, built first so that its comments' placement is known.
+struct KeyLine {
+  std::string key, value;
+};
+
+void writeRecord(std::ostringstream& o, const char* table, const RecordNotes* notes, const std::vector<KeyLine>& keys) {
+  std::vector<std::string> names;
+  for (const KeyLine& k : keys) names.push_back(k.key);
+  o << "\n";
+  if (notes) {
+    for (const std::string& c : notes->above) o << c << "\n";
+  }
+  for (const std::string& c : RecordWriter::orphans(notes, names)) o << c << "\n";
+  o << "[[" << table << "]]";
+  if (notes && !notes->beside.empty()) o << "  " << notes->beside;
+  o << "\n";
+  RecordWriter w(o, notes);
+  for (const KeyLine& k : keys) w.key(k.key, k.value);
+}
+
+std::string spriteValue(uint32_t slot) {
+  for (const SpriteName& sn : kSpriteNames) {
+    if (sn.slot == slot) return std::string("\"") + sn.name + "\"";
+  }
+  return std::to_string(slot);
+}
+
+}  // namespace
+
+std::string writeSource(const LevelData& level, const std::string& file) {
+  const LevelHeader& h = level.header;
+  const SourceNotes& n = level.notes;
+  std::ostringstream o;
+  for (const std::string& c : n.header) o << c << "\n";
+
+  // The level's keys, then the grid.
+  std::vector<KeyLine> top;
+  top.push_back({"version", std::to_string(h.version)});
+  top.push_back({"start", "{ x = " + std::to_string(h.startX) + ", y = " + std::to_string(h.startY) +
+                              ", angle = " + std::to_string(h.startAngle) + " }"});
+  top.push_back({"ceiling", hex(h.ceilingColor, 6)});
+  top.push_back({"floor", hex(h.floorColor, 6)});
+  if (h.version == 4 && h.flags == 1) top.push_back({"autostart", "true"});
+  else if (h.flags != 0) top.push_back({"flags", std::to_string(h.flags)});
+  std::vector<std::string> raw;
+  if (std::memcmp(h.magic, "TVLN", 4) != 0) {
+    std::string q;
+    if (!quoteCp1251(h.magic, 4, q)) throw InputError(file + ": header: the magic bytes cannot be written as text");
+    raw.push_back("magic = " + q);
+  }
+  if (h.width != 32) raw.push_back("width = " + std::to_string(h.width));
+  if (h.height != 32) raw.push_back("height = " + std::to_string(h.height));
+  if (h.portalCount != level.portals.size()) raw.push_back("portalCount = " + std::to_string(h.portalCount));
+  if (h.eventCount != level.events.size()) raw.push_back("eventCount = " + std::to_string(h.eventCount));
+  if (h.textCount != level.texts.size()) raw.push_back("textCount = " + std::to_string(h.textCount));
+  if (!raw.empty()) {
+    std::string v = "{ ";
+    for (size_t i = 0; i < raw.size(); ++i) v += (i ? ", " : "") + raw[i];
+    top.push_back({"raw", v + " }"});
+  }
+  std::vector<std::string> topNames = {"grid"};
+  for (const KeyLine& k : top) topNames.push_back(k.key);
+  RecordWriter levelKeys(o, &n.top);
+  for (const KeyLine& k : top) levelKeys.key(k.key, k.value);
+
+  o << "\n";
+  // Comments of level keys a save does not write (start.x under a [start] table, say) go above the grid.
+  for (const std::string& c : RecordWriter::orphans(&n.top, topNames)) o << c << "\n";
+  const KeyNote* g = n.top.key("grid");
+  if (g) {
+    for (const std::string& c : g->above) o << c << "\n";
+  }
+  o << "grid = [";
+  if (g && !g->beside.empty()) o << "  " << g->beside;
+  o << "\n";
+  for (int y = 0; y < 32; ++y) {
+    for (const std::string& c : n.gridRows[y].above) o << "  " << c << "\n";
+    o << "  \"";
+    for (int x = 0; x < 32; ++x) {
+      uint8_t v = level.grid[x + y * 32];
+      if (v > 15) {
+        throw InputError(file + ": grid cell (" + std::to_string(x) + ", " + std::to_string(y) + ") holds " +
+                         std::to_string(v) + "; the source writes only cell values 0..15");
+      }
+      o << kCellChars[v];
+    }
+    // A row without a comment is labelled with its y, as a designer counts rows.
+    o << "\",  " << (n.gridRows[y].beside.empty() ? "# " + std::to_string(y) : n.gridRows[y].beside) << "\n";
+  }
+  for (const std::string& c : n.gridEnd.above) o << "  " << c << "\n";
+  o << "]";
+  if (!n.gridEnd.beside.empty()) o << "  " << n.gridEnd.beside;
+  o << "\n";
+
+  const std::vector<std::string> textIds = usableIds(n.texts, level.texts.size());
+  const std::vector<std::string> portalIds = usableIds(n.portals, level.portals.size());
+  auto reference = [](uint32_t index, const std::vector<std::string>& ids) {
+    return index < ids.size() && !ids[index].empty() ? quoteUtf8(ids[index]) : std::to_string(index);
+  };
+
+  auto writeTexts = [&] {
+    for (size_t i = 0; i < level.texts.size(); ++i) {
+      std::vector<KeyLine> keys;
+      if (!textIds[i].empty()) keys.push_back({"id", quoteUtf8(textIds[i])});
+      const std::string field = textField(level.texts[i].text, 96, "text", "bytes");
+      const size_t eq = field.find(" = ");
+      keys.push_back({field.substr(0, eq), field.substr(eq + 3)});
+      writeRecord(o, "text", noteAt(n.texts, i), keys);
+    }
+  };
+  auto writePortals = [&] {
+    for (size_t i = 0; i < level.portals.size(); ++i) {
+      const Portal& p = level.portals[i];
+      std::vector<KeyLine> keys;
+      if (!portalIds[i].empty()) keys.push_back({"id", quoteUtf8(portalIds[i])});
+      keys.push_back({"cell", cellPair(p.cellX, p.cellY)});
+      const std::string field = textField(p.levelName, 32, "level", "levelBytes");
+      const size_t eq = field.find(" = ");
+      keys.push_back({field.substr(0, eq), field.substr(eq + 3)});
+      keys.push_back({"dest", cellPair(p.destX, p.destY)});
+      keys.push_back({"angle", std::to_string(p.destAngle)});
+      keys.push_back({"fade", p.fade <= 1 ? (p.fade ? "true" : "false") : std::to_string(p.fade)});
+      writeRecord(o, "portal", noteAt(n.portals, i), keys);
+    }
+  };
+  auto writeEntities = [&] {
+    const bool fixed = h.version == 1;
+    for (size_t i = 0; i < level.entities.size(); ++i) {
+      const Entity& e = level.entities[i];
+      std::vector<KeyLine> keys;
+      // World positions: version 1 stores 16.16, whose whole part is the world unit.
+      const bool whole[2] = {!fixed || (e.x & 0xFFFF) == 0, !fixed || (e.y & 0xFFFF) == 0};
+      const int64_t world[2] = {fixed ? e.x >> 16 : e.x, fixed ? e.y >> 16 : e.y};
+      const int64_t cx = centreCell(world[0]), cy = centreCell(world[1]);
+      if (whole[0] && whole[1] && cx >= 0 && cy >= 0) {
+        keys.push_back({"cell", cellPair(cx, cy)});
+      } else {
+        const char* names[2] = {"x", "y"};
+        const char* rawNames[2] = {"rawX", "rawY"};
+        const int32_t stored[2] = {e.x, e.y};
+        for (int k = 0; k < 2; ++k) {
+          if (whole[k]) keys.push_back({names[k], std::to_string(world[k])});
+          else keys.push_back({rawNames[k], std::to_string(stored[k])});
+        }
+      }
+      keys.push_back({"sprite", spriteValue(e.sprite)});
+      if (e.scale != 0) keys.push_back({"scale", fixedToString(e.scale)});
+      if (e.behavior != 0) {
+        const uint32_t kind = e.behavior & 255;
+        keys.push_back({"kind", kind <= 4 ? std::string("\"") + kKindNames[kind] + "\"" : std::to_string(kind)});
+        const char* names[3] = {"hitPoints", "speed", "range"};
+        for (int b = 1; b <= 3; ++b) {
+          const uint32_t byte = (e.behavior >> (8 * b)) & 255;
+          if (byte) keys.push_back({names[b - 1], std::to_string(byte)});
+        }
+      }
+      writeRecord(o, "entity", noteAt(n.entities, i), keys);
+    }
+  };
+  auto writeEvents = [&] {
+    for (size_t i = 0; i < level.events.size(); ++i) {
+      const ScriptEvent& ev = level.events[i];
+      std::vector<KeyLine> keys;
+      keys.push_back({"tick", std::to_string(ev.tick)});
+      const char* name = opcodeName(ev.opcode);
+      keys.push_back({"op", name ? std::string("\"") + name + "\"" : std::to_string(ev.opcode)});
+      const uint32_t params[3] = {ev.param0, ev.param1, ev.param2};
+      bool named[4] = {};
+      const OpcodeSchema* schema = opcodeSchema(ev.opcode);
+      int first = 0;
+      if (schema && schema->takesCell) {
+        const int64_t cx = centreCell(params[static_cast<int>(schema->args[0].slot)]);
+        const int64_t cy = centreCell(params[static_cast<int>(schema->args[1].slot)]);
+        if (cx >= 0 && cy >= 0) {
+          keys.push_back({"cell", cellPair(cx, cy)});
+          named[static_cast<int>(schema->args[0].slot)] = named[static_cast<int>(schema->args[1].slot)] = true;
+          first = 2;
+        }
+      }
+      for (int k = first; schema && k < schema->argCount; ++k) {
+        const EventArg& a = schema->args[k];
+        const int slot = static_cast<int>(a.slot);
+        if (a.slot == EventSlot::Flag) {
+          if (ev.flag > 1) continue;   // a flag byte a Boolean cannot write is written raw below
+          // false is what a source without the key means
+          if (ev.flag == 1) keys.push_back({a.key, "true"});
+        } else if (a.value == ArgValue::SoundRef && params[slot] == kStopSound) {
+          keys.push_back({a.key, "\"stop\""});
+        } else if (a.value == ArgValue::TextRef || a.value == ArgValue::SoundRef) {
+          keys.push_back({a.key, reference(params[slot], textIds)});
+        } else if (a.value == ArgValue::PortalRef) {
+          keys.push_back({a.key, reference(params[slot], portalIds)});
+        } else {
+          keys.push_back({a.key, std::to_string(params[slot])});
+        }
+        named[slot] = true;
+      }
+      for (int k = 0; k < 3; ++k) {
+        if (!named[k] && params[k] != 0) keys.push_back({"param" + std::to_string(k), std::to_string(params[k])});
+      }
+      if (!named[3] && ev.flag != 0) keys.push_back({"flag", std::to_string(ev.flag)});
+      writeRecord(o, "event", noteAt(n.events, i), keys);
+    }
+  };
+
+  // The tables in the order the source used them; a table it did not use follows in the
+  // order portals, entities, texts, events.
+  std::vector<std::string> order = n.order;
+  for (const char* t : {"portal", "entity", "text", "event"}) {
+    if (std::find(order.begin(), order.end(), t) == order.end()) order.push_back(t);
+  }
+  for (const std::string& t : order) {
+    if (t == "text") writeTexts();
+    else if (t == "portal") writePortals();
+    else if (t == "entity") writeEntities();
+    else if (t == "event") writeEvents();
+  }
+  if (!n.trailer.empty()) {
+    o << "\n";
+    for (const std::string& c : n.trailer) o << c << "\n";
   }
   return o.str();
 }

@@ -11,6 +11,16 @@
 LevelData compileSource(const std::string& text, const std::string& file);
 // Throws toolio::InputError when the level holds something the source cannot write.
 std::string decompileLevel(const LevelData& level, const std::string& file);
+// The comments and record ids of a source that compiles (compileSource's input), for
+// writeSource; never throws (what it cannot place is left out).
+SourceNotes readSourceNotes(const std::string& text);
+// The level as a tidy source carrying level.notes: the file's header comment, then the level's
+// keys, the grid and the records grouped by table in the order the notes give; names for
+// sprites, kinds, opcodes and for the texts and portals that have an id; each comment above or
+// beside the key or record it was written with. A key's comments whose key is no longer written
+// move above its record. Compiling the text gives the level's bytes back; reading its notes and
+// writing again gives the same text. Throws toolio::InputError as decompileLevel does.
+std::string writeSource(const LevelData& level, const std::string& file);
 // The readable listing of `info`.
 std::string describeLevel(const LevelData& level);
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "cutscene/cutscene.h"
+#include "files.h"
 #include "level_files.h"
 #include "model.h"
 #include "world/world_support.h"
@@ -339,7 +340,117 @@ TEST(EditFiles, CampaignLevelsRoundTrip) {
       ASSERT_TRUE(readLevel(path, back, error)) << error;
       EXPECT_EQ(encodeLevel(back), encodeLevel(level));
     }
+    // Each source is the editor's own saved form: opened and saved unchanged, it keeps its bytes.
+    const Document opened(level);
+    const std::string saved = (dir.path / (std::string(name) + "-saved.toml")).string();
+    ASSERT_TRUE(writeLevel(saved, opened.level(), error)) << error;
+    EXPECT_EQ(toolio::readFile(saved), toolio::readFile(src)) << "diff " << src << " after a save in torva-edit";
   }
+}
+
+// A record's comments and id go with it through the edits that delete, add and reorder
+// records, and through their undo; a record added has none.
+TEST(EditFiles, CommentsFollowTheirRecords) {
+  TempDir dir;
+  std::string grid = "grid = [\n";
+  for (int y = 0; y < 32; ++y) {
+    grid += "  \"" + (y == 0 || y == 31 ? std::string(32, '1') : "1" + std::string(30, '.') + "1") + "\",\n";
+  }
+  grid += "]\n";
+  const std::string source = "# the yard\nversion = 4\nstart = { x = 2, y = 2, angle = 0 }\n" + grid +
+                             "[[entity]]  # the guard\ncell = [3, 3]\nsprite = \"enemy\"\n"
+                             "[[entity]]  # the lamp\ncell = [4, 4]\nsprite = \"lamp\"  # lit\n"
+                             "[[text]]  # first words\nid = \"hello\"\ntext = \"HELLO\"\n"
+                             "[[text]]  # last words\nid = \"bye\"\ntext = \"BYE\"\n"
+                             "[[event]]  # greet\ntick = 0\nop = \"ShowCaption\"\ntext = \"hello\"\nticks = 9\n"
+                             "[[event]]  # part\ntick = 10\nop = \"ShowCaption\"\ntext = \"bye\"\nticks = 9\n"
+                             "[[event]]  # stop\ntick = 20\nop = \"End\"\n";
+  const std::string path = (dir.path / "yard.toml").string();
+  std::ofstream(path) << source;
+  LevelData level;
+  std::string error;
+  ASSERT_TRUE(readLevel(path, level, error)) << error;
+  Document d(level);
+  auto saved = [&] {
+    EXPECT_TRUE(writeLevel(path, d.level(), error)) << error;
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string unchanged = saved();
+  // Every comment once, in the order of the records.
+  auto order = [](const std::string& text, std::initializer_list<const char*> marks) {
+    size_t at = 0;
+    for (const char* m : marks) {
+      const size_t found = text.find(m);
+      if (found == std::string::npos || found < at) return false;
+      if (text.find(m, found + 1) != std::string::npos) return false;
+      at = found;
+    }
+    return true;
+  };
+  EXPECT_TRUE(order(unchanged, {"# the yard", "# the guard", "# the lamp", "# lit", "# first words",
+                                "# last words", "# greet", "# part", "# stop"}));
+
+  ASSERT_EQ(d.deleteEntity(0), "");
+  ASSERT_EQ(d.addEntity(Entity{96, 96, 14, 0, 0, 0}), "");
+  ASSERT_EQ(d.moveEvent(1, 0), "");
+  ASSERT_EQ(d.deleteText(0), "");
+  const std::string edited = saved();
+  EXPECT_EQ(edited.find("# the guard"), std::string::npos);
+  EXPECT_EQ(edited.find("# first words"), std::string::npos);
+  EXPECT_EQ(edited.find("id = \"hello\""), std::string::npos);
+  EXPECT_TRUE(order(edited, {"# the lamp", "# lit", "[[entity]]\ncell = [1, 1]\nsprite = \"health\"",
+                             "# last words", "# part", "# greet", "# stop"}));
+  // The moved caption still names its text by id; the one whose text went names an index.
+  EXPECT_NE(edited.find("[[event]]  # part\ntick = 10\nop = \"ShowCaption\"\ntext = \"bye\""), std::string::npos);
+  LevelData back;
+  ASSERT_TRUE(readLevel(path, back, error)) << error;
+  EXPECT_EQ(encodeLevel(back), bytesOf(d));
+
+  while (d.canUndo()) d.undo();
+  EXPECT_EQ(saved(), unchanged);
+}
+
+// An id names its record in the saved source's script; a refused id changes nothing.
+TEST(EditFiles, IdsAreCheckedAndNameTheScriptsReferences) {
+  TempDir dir;
+  Document d = fullDocument();
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 1, "north"), "");
+  const size_t steps = d.historySize();
+  const struct {
+    RecordKind kind;
+    int index;
+    std::string id;
+  } refused[] = {{RecordKind::Text, 0, "north"},   // text 1's already
+                 {RecordKind::Text, 0, "stop"},
+                 {RecordKind::Text, 0, "two words"},
+                 {RecordKind::Text, 0, "quo\"te"},
+                 {RecordKind::Portal, 0, std::string(kMaxIdLength + 1, 'a')},
+                 {RecordKind::Portal, 1, "gate"},  // no portal 1
+                 {RecordKind::Entity, 0, "guard"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.id);
+    EXPECT_NE(d.setRecordId(r.kind, r.index, r.id), "");
+    EXPECT_EQ(d.historySize(), steps);
+  }
+  EXPECT_EQ(d.recordId(RecordKind::Text, 0), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 0, "gate-caption"), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Portal, 0, "to-next"), "");
+  ASSERT_EQ(d.setRecordId(RecordKind::Text, 1, ""), "");
+  const std::string path = (dir.path / "named.toml").string();
+  std::string error;
+  ASSERT_TRUE(writeLevel(path, d.level(), error)) << error;
+  const auto text = toolio::readFile(path);
+  ASSERT_TRUE(text);
+  const std::string source(text->begin(), text->end());
+  EXPECT_NE(source.find("op = \"ShowCaption\"\ntext = \"gate-caption\""), std::string::npos) << source;
+  EXPECT_NE(source.find("[[portal]]\nid = \"to-next\""), std::string::npos);
+  EXPECT_EQ(source.find("north"), std::string::npos);
+  LevelData back;
+  ASSERT_TRUE(readLevel(path, back, error)) << error;
+  EXPECT_EQ(encodeLevel(back), bytesOf(d));
+  d.undo();
+  EXPECT_EQ(d.recordId(RecordKind::Text, 1), "north");
 }
 
 // Damaged input is refused with the file and the rule named, and the level in hand stays.
