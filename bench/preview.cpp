@@ -1,5 +1,6 @@
 // The preview server's work per request, in process: checks, copies, the view and the frame copy,
-// with unchanged textures and with a new texture revision every request (the 1 MiB copy).
+// with unchanged textures, with a new texture revision every request over the same bytes, over
+// one texel changed in one slot (an editor's usual edit), and over every slot changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -54,5 +55,23 @@ void BM_PreviewRequestNewTextures(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PreviewRequestNewTextures);
+
+// A new revision every request whose bank differs from the last in one texel of `slots` slots
+// (slot 0 first): each request flips those texels.
+void runChangedTextures(benchmark::State& state, int32_t slots) {
+  BenchBlock b;
+  uint32_t revision = 0;
+  for (auto _ : state) {
+    for (int32_t slot = 0; slot < slots; ++slot) b.block->textures[slot][slot * 131] ^= 0x010101u;
+    b.block->textureRevision = revision++;
+    b.block->state = RenderRequested;
+    if (!servePreviewRequest(b.block)) state.SkipWithError("request refused");
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_PreviewRequestOneTextureChanged(benchmark::State& state) { runChangedTextures(state, 1); }
+void BM_PreviewRequestAllTexturesChanged(benchmark::State& state) { runChangedTextures(state, kTextureSlots); }
+BENCHMARK(BM_PreviewRequestOneTextureChanged);
+BENCHMARK(BM_PreviewRequestAllTexturesChanged);
 
 }  // namespace

@@ -76,8 +76,13 @@ bool servePreviewRequest(PreviewBlock* block) {
   const uint32_t revision = readWord(block->textureRevision);
   if (revision != lastTextureRevision) {
     lastTextureRevision = revision;
-    std::memcpy(textureBank.slots, block->textures, sizeof textureBank.slots);
-    refreshTextureColumns();
+    // An editor usually changes one image at a time: only the slots whose bytes differ are
+    // copied, and only their column copies rebuilt (from our bank, never from the block).
+    for (int32_t slot = 0; slot < kTextureSlots; ++slot) {
+      if (std::memcmp(textureBank.slots[slot], block->textures[slot], sizeof textureBank.slots[slot]) == 0) continue;
+      std::memcpy(textureBank.slots[slot], block->textures[slot], sizeof textureBank.slots[slot]);
+      refreshTextureSlot(slot);
+    }
   }
 
   castWalls();

@@ -7,7 +7,7 @@
 namespace {
 
 // Fills everything a slice needs from the side and ray length of the crossing into its cell.
-void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
+inline __attribute__((always_inline)) void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX, int32_t dirY,
                   SliceHit* hit) {
   hit->side = side;
   hit->rayLength = rayLength;
@@ -32,9 +32,9 @@ void measureSlice(int32_t column, int32_t side, int32_t rayLength, int32_t dirX,
   hit->texColumn = texColumn;
 }
 
-}  // namespace
-
-void traceColumn(int32_t column, ColumnTrace* trace) {
+// The walk of one column's ray. Inline, so that castWalls, which keeps the trace in a local
+// record and reads only part of it, does not store the rest.
+inline __attribute__((always_inline)) void traceRay(int32_t column, ColumnTrace* trace) {
   const int32_t a = (rayAngleOffset[column] + playerPose.angle) & kAngleMask;
   const int32_t dirX = cosTable[a];
   const int32_t dirY = sinTable[a];
@@ -89,6 +89,10 @@ void traceColumn(int32_t column, ColumnTrace* trace) {
   measureSlice(column, side, side == 0 ? sideDistX - deltaX : sideDistY - deltaY, dirX, dirY, &trace->wall);
 }
 
+}  // namespace
+
+void traceColumn(int32_t column, ColumnTrace* trace) { traceRay(column, trace); }
+
 namespace {
 
 // What the drawing of one column's wall slice needs, from its trace.
@@ -110,6 +114,7 @@ void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, 
   constexpr Color keep = halvingMask(halvings);
   uint32_t row = v << 9;
   const uint32_t step = texStep << 9;
+#pragma GCC unroll 4
   for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
     *pixel = (texels[row >> 25] & keep) >> halvings;
   }
@@ -133,6 +138,7 @@ void drawSlice(const ColumnSlice& slice, int32_t column) {
   Color* pixel = framebuffer + slice.top * kFrameWidth + column;
   const int32_t rows = slice.bottom + 1 - slice.top;
   if (slice.flat) {
+#pragma GCC unroll 4
     for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth) *pixel = kFarColor;
   } else if (slice.halvings == 0) {
     drawSliceRows<0>(pixel, rows, slice.texels, slice.v, slice.texStep);
@@ -153,7 +159,7 @@ void castWalls() {
   fillPixels(framebuffer + kCeilingPixels, kFramePixels - kCeilingPixels, floorColor);
   for (int32_t column = 0; column < kFrameWidth; ++column) {
     ColumnTrace trace;
-    traceColumn(column, &trace);
+    traceRay(column, &trace);
     const SliceHit& wall = trace.wall;
     wallDepth[column] = wall.depth;
 

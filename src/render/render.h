@@ -46,10 +46,12 @@ void buildSpriteTextures();
 
 // The renderer's own copy of the bank and portalTexture, laid out column by column, so that a
 // slice or sprite column (one texture column, row after row) is read with a stride of one texel.
-// Lifetimes: refreshTextureColumns rebuilds it whole from textureBank and portalTexture. It is
-// called by buildTextures, by loadTexturePack when it applies a pack, by the preview server when
-// the editor sends a new texture revision, and by resetRenderState; whatever else writes the
-// bank or portalTexture must call it before the next castWalls, which reads only this copy.
+// Lifetimes: refreshTextureColumns rebuilds it whole from textureBank and portalTexture; it is
+// called by buildTextures, by loadTexturePack when it applies a pack, and by resetRenderState.
+// refreshTextureSlot rebuilds one slot (0..15, or kPortalColumnsSlot for portalTexture); the
+// preview server calls it for each bank slot whose bytes a new texture revision changes, so at
+// every frame the copy equals the bank. Whatever else writes the bank or portalTexture must
+// refresh what it wrote before the next castWalls, which reads only this copy.
 constexpr int32_t kPortalColumnsSlot = kTextureSlots;   // portalTexture's place in the copy
 struct TextureColumns {
   Color texels[kTextureSlots + 1][kTexels];          // texel (row r, column c) at c * 128 + r
@@ -59,6 +61,7 @@ struct TextureColumns {
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();
+void refreshTextureSlot(int32_t slot);   // any other slot number does nothing
 
 // ---- Projection ---------------------------------------------------------------------------
 // A point `lateral` world units right of the view axis and `depth` in front of the camera is
@@ -92,10 +95,10 @@ constexpr int32_t kShadeHalfDepth = 350;
 constexpr int32_t kShadeFlatDepth = 700;
 constexpr Color kFarColor = 0x111111;
 inline Color halveColor(Color c) { return (c & 0xFEFEFEu) >> 1; }
-// The mask that, followed by a shift right by `halvings` (0..2), halves every channel that many
+// The mask that, followed by a shift right by `halvings` (0..3), halves every channel that many
 // times: (c & halvingMask(n)) >> n is halveColor applied n times.
 constexpr Color halvingMask(int32_t halvings) {
-  return halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : 0xFCFCFCu;
+  return halvings == 0 ? 0xFFFFFFFFu : halvings == 1 ? 0xFEFEFEu : halvings == 2 ? 0xFCFCFCu : 0xF8F8F8u;
 }
 inline Color distanceShade(Color c, int32_t depth) {
   if (depth < kShadeHalfDepth) return c;

@@ -155,6 +155,7 @@ void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
       const int32_t y = (w << 5) + first;
       uint32_t v = s.vStart + static_cast<uint32_t>(y - s.y0) * s.texStep;
       Color* pixel = columnTop + y * kFrameWidth;
+#pragma GCC unroll 4
       for (int32_t i = 0; i < count; ++i, pixel += kFrameWidth, v += s.texStep) *pixel = shadeTexel<shade>(s.texels, v);
       continue;
     }

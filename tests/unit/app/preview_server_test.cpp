@@ -346,6 +346,10 @@ TEST_F(PreviewServer, TexturesAreCopiedOnlyWhenTheRevisionChanges) {
   const std::vector<uint32_t> generated(&textureBank.slots[0][0], &textureBank.slots[0][0] + kTextureSlots * kTexels);
   auto bank = [] { return std::vector<uint32_t>(&textureBank.slots[0][0], &textureBank.slots[0][0] + kTextureSlots * kTexels); };
   const std::vector<uint32_t> first = patternTextures(1), second = patternTextures(2);
+  // One texel of one slot differs: only that slot is copied and rebuilt, and a texel turned
+  // transparent (or back) must show in the copy's record of transparent rows too.
+  std::vector<uint32_t> oneTexel = second;
+  oneTexel[9 * kTexels + 70 * kTextureSize + 33] = transparentColor;
 
   struct Step {
     uint32_t revision;
@@ -358,6 +362,8 @@ TEST_F(PreviewServer, TexturesAreCopiedOnlyWhenTheRevisionChanges) {
       {5, &first, &first},
       {5, &second, &first},     // a repeated revision keeps the last copy
       {6, &second, &second},
+      {7, &oneTexel, &oneTexel},
+      {8, &second, &second},
       {0xFFFFFFFFu, &first, &first},   // -1 is a revision like any other once one was seen
   };
   size_t served = 0;
