@@ -33,6 +33,15 @@ inline Color addTint(Color blend, Color tint) {
   return (low ^ high) | ((overflow >> 7) * 0xFFu);
 }
 
+// Whether `tint` added to the brightest blend a pane texel can give keeps every channel within
+// 0xFF: the brightest pixel behind halved (0x7F in each channel) plus `half`, the texel halved.
+constexpr Color kRed = 0xFF0000u, kGreen = 0x00FF00u, kBlue = 0x0000FFu;
+inline bool tintFits(Color half, Color tint) {
+  const Color blend = 0x7F7F7Fu + half;   // no carry: every channel at most 0xFE
+  return (blend & kRed) + (tint & kRed) <= kRed && (blend & kGreen) + (tint & kGreen) <= kGreen &&
+         (blend & kBlue) + (tint & kBlue) <= kBlue;
+}
+
 // One column of the pane: its texture column, 16.16 texture row and step, and shading.
 struct PaneColumn {
   const Color* texels;   // the glass texture's column u in textureColumns; row r at texels[r]
@@ -66,7 +75,7 @@ void drawPaneFrame(PaneColumn& c, int32_t count) {
 // `count` rows of the interior (texture rows 6..121 of an interior column): half the pixel behind
 // plus half the shaded texel, plus the tint on the streaks. Half a texel halved `halvings` times
 // is the texel halved once more.
-template <bool flat, int32_t halvings>
+template <bool flat, int32_t halvings, bool saturate>
 void drawPaneInterior(PaneColumn& c, int32_t count) {
   constexpr Color keep = halvingMask(halvings + 1);
 #pragma GCC unroll 2
@@ -75,26 +84,26 @@ void drawPaneInterior(PaneColumn& c, int32_t count) {
     const Color half = flat ? halveColor(kFarColor) : (c.texels[r] & keep) >> (halvings + 1);
     // Two halved colours: every channel at most 0xFE, so this sum never carries.
     const Color blend = halveColor(*c.pixel) + half;
-    *c.pixel = addTint(blend, kStreakTints.tint[(static_cast<uint32_t>(c.u) + r) & 63]);
+    const Color tint = kStreakTints.tint[(static_cast<uint32_t>(c.u) + r) & 63];
+    *c.pixel = saturate ? addTint(blend, tint) : blend + tint;
   }
 }
 
-template <bool flat, int32_t halvings>
+template <bool flat, int32_t halvings, bool saturate>
 void drawPaneColumn(PaneColumn& c, int32_t rows, bool interiorColumn) {
   if (interiorColumn) {
     const int32_t above = rowsBelow(c, rows, kFrameTexels);
     drawPaneFrame<flat, halvings>(c, above);
     rows -= above;
     const int32_t inside = rowsBelow(c, rows, kFrameTexels + kInteriorSpan);
-    drawPaneInterior<flat, halvings>(c, inside);
+    drawPaneInterior<flat, halvings, saturate>(c, inside);
     rows -= inside;
   }
   drawPaneFrame<flat, halvings>(c, rows);
 }
 
-}  // namespace
-
-void drawGlass() {
+template <bool saturate>
+void drawPanes() {
   const Color* texture = textureColumns.texels[Glass];
   for (int32_t col = 0; col < kFrameWidth; ++col) {
     const int32_t depth = glassDepth[col];
@@ -113,16 +122,41 @@ void drawGlass() {
     // Side shading then distance shading, the same for every texel of the column: one or two
     // halvings, or the flat colour.
     if (depth >= kShadeFlatDepth) {
-      drawPaneColumn<true, 0>(c, rows, interiorColumn);
+      drawPaneColumn<true, 0, saturate>(c, rows, interiorColumn);
     } else {
       const int32_t halvings = glassSide[col] + (depth >= kShadeHalfDepth ? 1 : 0);
       if (halvings == 0) {
-        drawPaneColumn<false, 0>(c, rows, interiorColumn);
+        drawPaneColumn<false, 0, saturate>(c, rows, interiorColumn);
       } else if (halvings == 1) {
-        drawPaneColumn<false, 1>(c, rows, interiorColumn);
+        drawPaneColumn<false, 1, saturate>(c, rows, interiorColumn);
       } else {
-        drawPaneColumn<false, 2>(c, rows, interiorColumn);
+        drawPaneColumn<false, 2, saturate>(c, rows, interiorColumn);
       }
     }
+  }
+}
+
+}  // namespace
+
+bool glassTintNeverCarries(const Color* columns) {
+  // Only streak texels get a tint, and the texel halved once (side and distance shading halve
+  // it further) is the most a blend can take from the texture.
+  for (int32_t u = kFrameTexels; u < kFrameTexels + static_cast<int32_t>(kInteriorSpan); ++u) {
+    for (int32_t r = kFrameTexels; r < kFrameTexels + static_cast<int32_t>(kInteriorSpan); ++r) {
+      const Color tint = kStreakTints.tint[(u + r) & 63];
+      if (!tintFits(halveColor(columns[u * kTextureSize + r]), tint)) return false;
+    }
+  }
+  for (const Color tint : kStreakTints.tint) {
+    if (!tintFits(halveColor(kFarColor), tint)) return false;
+  }
+  return true;
+}
+
+void drawGlass() {
+  if (textureColumns.glassTintFits != 0) {
+    drawPanes<false>();
+  } else {
+    drawPanes<true>();
   }
 }

@@ -58,10 +58,18 @@ struct TextureColumns {
   // Bit (r AND 63) of word r >> 6 is set where texel (row r) of the column is transparentColor;
   // a sprite never reads those rows.
   uint64_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 64];
+  // 1 when the glass slot's interior is dim enough that the streak tint added over any pixel
+  // behind it never takes a channel past 0xFF, so the overlay adds it without holding channels
+  // at 0xFF; 0 otherwise. Rebuilt with the glass slot (see glassTintNeverCarries); 64 bits wide
+  // so that the record has no padding bytes.
+  uint64_t glassTintFits;
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();
 void refreshTextureSlot(int32_t slot);   // any other slot number does nothing
+// Whether the glass overlay's tint can never carry out of a channel over the glass texture
+// whose columns are `columns` (laid out as in textureColumns), whatever the pixel behind.
+bool glassTintNeverCarries(const Color* columns);
 
 // ---- Projection ---------------------------------------------------------------------------
 // A point `lateral` world units right of the view axis and `depth` in front of the camera is

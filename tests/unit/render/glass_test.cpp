@@ -106,6 +106,29 @@ TEST_F(GlassTest, GeneratedTextureNeverSaturates) {
   }
 }
 
+// The plain sum is used only while no texel of the pane can carry: one bright streak texel
+// changed in a single slot refresh (as a preview texture revision does) must bring the held
+// channels back, and putting the texel back must give the plain sum again.
+TEST_F(GlassTest, OneBrightStreakTexelBringsSaturationBack) {
+  ASSERT_NE(textureColumns.glassTintFits, 0u);   // the generated texture
+  Color& bright = textureBank.slots[8][24 * kTextureSize + 64];   // row 24, column 64: a streak
+  const Color generated = bright;
+  bright = 0xFFFFFF;
+  refreshTextureSlot(8);
+  EXPECT_EQ(textureColumns.glassTintFits, 0u);
+  fillFrame(0xFFFFFF);
+  pane(100, 32, 64, 0);
+  drawGlass();
+  EXPECT_EQ(pixelAt(100, 56 + 24), 0xFFFFFFu);
+  bright = generated;
+  refreshTextureSlot(8);
+  EXPECT_NE(textureColumns.glassTintFits, 0u);
+  // A bright texel off the streaks carries nothing, so the plain sum stays.
+  textureBank.slots[8][10 * kTextureSize + 64] = 0xFFFFFF;   // row 10: (64 + 10) & 63 = 10
+  refreshTextureSlot(8);
+  EXPECT_NE(textureColumns.glassTintFits, 0u);
+}
+
 TEST_F(GlassTest, ColumnsWithoutGlassAreUntouched) {
   fillFrame(0x123456);
   for (int32_t col = 0; col < kFrameWidth; ++col) {
