@@ -154,9 +154,9 @@ bool glassTintNeverCarries(const Color* columns) {
 }
 
 void drawGlass() {
-  if (textureColumns.glassTintFits != 0) {
-    drawPanes<false>();
-  } else {
+  if (textureColumns.glassTintCarries != 0) {
     drawPanes<true>();
+  } else {
+    drawPanes<false>();
   }
 }

@@ -58,11 +58,12 @@ struct TextureColumns {
   // Bit (r AND 63) of word r >> 6 is set where texel (row r) of the column is transparentColor;
   // a sprite never reads those rows.
   uint64_t clearRows[kTextureSlots + 1][kTextureSize][kTextureSize / 64];
-  // 1 when the glass slot's interior is dim enough that the streak tint added over any pixel
-  // behind it never takes a channel past 0xFF, so the overlay adds it without holding channels
-  // at 0xFF; 0 otherwise. Rebuilt with the glass slot (see glassTintNeverCarries); 64 bits wide
-  // so that the record has no padding bytes.
-  uint64_t glassTintFits;
+  // 1 when some streak texel of the glass slot's interior is bright enough that the streak tint
+  // added over a bright pixel behind could take a channel past 0xFF, so the overlay must hold
+  // channels at 0xFF; 0 when it never can (the generated texture; an all-zero bank) and the tint
+  // is a plain add. Rebuilt with the glass slot (see glassTintNeverCarries); 64 bits wide so
+  // that the record has no padding bytes.
+  uint64_t glassTintCarries;
 };
 extern TextureColumns textureColumns;
 void refreshTextureColumns();

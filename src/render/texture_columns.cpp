@@ -37,7 +37,7 @@ void refreshTextureSlot(int32_t slot) {
     transpose(portalTexture, kPortalColumnsSlot);
   } else if (slot >= 0 && slot < kTextureSlots) {
     transpose(textureBank.slots[slot], slot);
-    if (slot == Glass) textureColumns.glassTintFits = glassTintNeverCarries(textureColumns.texels[Glass]) ? 1 : 0;
+    if (slot == Glass) textureColumns.glassTintCarries = glassTintNeverCarries(textureColumns.texels[Glass]) ? 0 : 1;
   }
 }
 

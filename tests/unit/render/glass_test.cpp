@@ -110,23 +110,23 @@ TEST_F(GlassTest, GeneratedTextureNeverSaturates) {
 // changed in a single slot refresh (as a preview texture revision does) must bring the held
 // channels back, and putting the texel back must give the plain sum again.
 TEST_F(GlassTest, OneBrightStreakTexelBringsSaturationBack) {
-  ASSERT_NE(textureColumns.glassTintFits, 0u);   // the generated texture
+  ASSERT_EQ(textureColumns.glassTintCarries, 0u);   // the generated texture
   Color& bright = textureBank.slots[8][24 * kTextureSize + 64];   // row 24, column 64: a streak
   const Color generated = bright;
   bright = 0xFFFFFF;
   refreshTextureSlot(8);
-  EXPECT_EQ(textureColumns.glassTintFits, 0u);
+  EXPECT_EQ(textureColumns.glassTintCarries, 1u);
   fillFrame(0xFFFFFF);
   pane(100, 32, 64, 0);
   drawGlass();
   EXPECT_EQ(pixelAt(100, 56 + 24), 0xFFFFFFu);
   bright = generated;
   refreshTextureSlot(8);
-  EXPECT_NE(textureColumns.glassTintFits, 0u);
+  EXPECT_EQ(textureColumns.glassTintCarries, 0u);
   // A bright texel off the streaks carries nothing, so the plain sum stays.
   textureBank.slots[8][10 * kTextureSize + 64] = 0xFFFFFF;   // row 10: (64 + 10) & 63 = 10
   refreshTextureSlot(8);
-  EXPECT_NE(textureColumns.glassTintFits, 0u);
+  EXPECT_EQ(textureColumns.glassTintCarries, 0u);
 }
 
 TEST_F(GlassTest, ColumnsWithoutGlassAreUntouched) {
