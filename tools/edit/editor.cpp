@@ -479,26 +479,20 @@ void Editor::State::play(bool fromHere) {
   // The level in hand is also written under its own level-file name (hub.dat for hub.toml), so
   // that a portal back to it from a neighbour plays the edited level, not the file on disk.
   const std::string ownName = path.empty() ? "" : fs::path(path).stem().string() + ".dat";
-  if (!path.empty()) {
-    const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+  // Every entry of a folder is linked into the scratch assets, but for the level files written
+  // below and a pack given apart. An entry already linked keeps its first link: create_symlink
+  // never replaces one.
+  auto linkEntries = [&](const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
       const std::string n = lower(entry.path().filename().string());
       if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty())) continue;
       fs::create_symlink(entry.path(), root / "assets" / entry.path().filename(), ec);
     }
-  }
+  };
+  if (!path.empty()) linkEntries(fs::absolute(fs::path(path), ec).parent_path());
   // The game's assets fill in what the level's folder lacks: a source folder holds neither the
   // neighbours' level files nor the sounds.
-  if (!options.assets.empty()) {
-    for (const auto& entry : fs::directory_iterator(fs::absolute(options.assets, ec), ec)) {
-      const std::string n = lower(entry.path().filename().string());
-      const fs::path link = root / "assets" / entry.path().filename();
-      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty()) ||
-          fs::exists(fs::symlink_status(link, ec)))
-        continue;
-      fs::create_symlink(entry.path(), link, ec);
-    }
-  }
+  if (!options.assets.empty()) linkEntries(fs::absolute(options.assets, ec));
   if (!packPath.empty()) {
     fs::create_directory(root / "assets" / "textures", ec);
     fs::create_symlink(fs::absolute(packPath, ec), root / "assets" / "textures" / "texturepack.bin", ec);

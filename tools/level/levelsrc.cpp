@@ -729,6 +729,67 @@ LevelData compileSource(const std::string& text, const std::string& file) {
   return level;
 }
 
+namespace {
+
+// The header fields a source writes under `raw` because they are not what the records imply
+// ("name = value" each; none for a usual header).
+std::vector<std::string> rawHeaderFields(const LevelData& level, const std::string& file) {
+  const LevelHeader& h = level.header;
+  std::vector<std::string> raw;
+  if (std::memcmp(h.magic, "TVLN", 4) != 0) {
+    std::string q;
+    if (!quoteCp1251(h.magic, 4, q)) throw InputError(file + ": header: the magic bytes cannot be written as text");
+    raw.push_back("magic = " + q);
+  }
+  if (h.width != 32) raw.push_back("width = " + std::to_string(h.width));
+  if (h.height != 32) raw.push_back("height = " + std::to_string(h.height));
+  if (h.portalCount != level.portals.size()) raw.push_back("portalCount = " + std::to_string(h.portalCount));
+  if (h.eventCount != level.events.size()) raw.push_back("eventCount = " + std::to_string(h.eventCount));
+  if (h.textCount != level.texts.size()) raw.push_back("textCount = " + std::to_string(h.textCount));
+  return raw;
+}
+
+// One "key = value" line of a record.
+struct KeyLine {
+  std::string key, value;
+};
+
+// A line textField wrote ("key = value"), split.
+KeyLine keyLine(const std::string& line) {
+  const size_t eq = line.find(" = ");
+  return {line.substr(0, eq), line.substr(eq + 3)};
+}
+
+// An entity's behaviour word as the source writes it: its kind, then each nonzero byte by name.
+std::vector<KeyLine> behaviorKeys(uint32_t behavior) {
+  std::vector<KeyLine> keys;
+  if (behavior == 0) return keys;
+  const uint32_t kind = behavior & 255;
+  keys.push_back({"kind", kind <= 4 ? std::string("\"") + kKindNames[kind] + "\"" : std::to_string(kind)});
+  const char* names[3] = {"hitPoints", "speed", "range"};
+  for (int b = 1; b <= 3; ++b) {
+    const uint32_t byte = (behavior >> (8 * b)) & 255;
+    if (byte) keys.push_back({names[b - 1], std::to_string(byte)});
+  }
+  return keys;
+}
+
+// Row y of the grid in the source's cell characters.
+std::string gridRowText(const LevelData& level, int y, const std::string& file) {
+  std::string row;
+  for (int x = 0; x < 32; ++x) {
+    const uint8_t v = level.grid[x + y * 32];
+    if (v > 15) {
+      throw InputError(file + ": grid cell (" + std::to_string(x) + ", " + std::to_string(y) + ") holds " +
+                       std::to_string(v) + "; the source writes only cell values 0..15");
+    }
+    row += kCellChars[v];
+  }
+  return row;
+}
+
+}  // namespace
+
 // ---- Decompile ------------------------------------------------------------------------------
 std::string decompileLevel(const LevelData& level, const std::string& file) {
   const LevelHeader& h = level.header;
@@ -742,17 +803,7 @@ std::string decompileLevel(const LevelData& level, const std::string& file) {
   o << "floor = " << hex(h.floorColor, 6) << "\n";
   if (h.version == 4 && (h.flags == 0 || h.flags == 1)) o << "autostart = " << (h.flags ? "true" : "false") << "\n";
   else if (h.flags != 0) o << "flags = " << h.flags << "\n";
-  std::vector<std::string> raw;
-  if (std::memcmp(h.magic, "TVLN", 4) != 0) {
-    std::string q;
-    if (!quoteCp1251(h.magic, 4, q)) throw InputError(file + ": header: the magic bytes cannot be written as text");
-    raw.push_back("magic = " + q);
-  }
-  if (h.width != 32) raw.push_back("width = " + std::to_string(h.width));
-  if (h.height != 32) raw.push_back("height = " + std::to_string(h.height));
-  if (h.portalCount != level.portals.size()) raw.push_back("portalCount = " + std::to_string(h.portalCount));
-  if (h.eventCount != level.events.size()) raw.push_back("eventCount = " + std::to_string(h.eventCount));
-  if (h.textCount != level.texts.size()) raw.push_back("textCount = " + std::to_string(h.textCount));
+  const std::vector<std::string> raw = rawHeaderFields(level, file);
   if (!raw.empty()) {
     o << "raw = { ";
     for (size_t i = 0; i < raw.size(); ++i) o << (i ? ", " : "") << raw[i];
@@ -760,16 +811,7 @@ std::string decompileLevel(const LevelData& level, const std::string& file) {
   }
   o << "\ngrid = [\n";
   for (int y = 0; y < 32; ++y) {
-    o << "  \"";
-    for (int x = 0; x < 32; ++x) {
-      uint8_t v = level.grid[x + y * 32];
-      if (v > 15) {
-        throw InputError(file + ": grid cell (" + std::to_string(x) + ", " + std::to_string(y) +
-                         ") holds " + std::to_string(v) + "; the source writes only cell values 0..15");
-      }
-      o << kCellChars[v];
-    }
-    o << "\",  # " << y << "\n";
+    o << "  \"" << gridRowText(level, y, file) << "\",  # " << y << "\n";
   }
   o << "]\n";
   for (size_t i = 0; i < level.texts.size(); ++i) {
@@ -798,15 +840,8 @@ std::string decompileLevel(const LevelData& level, const std::string& file) {
     }
     o << "sprite = " << e.sprite << "\n";
     if (e.scale != 0) o << "scale = " << fixedToString(e.scale) << "\n";
-    if (e.behavior != 0) {
-      uint32_t kind = e.behavior & 255;
-      if (kind <= 4) o << "kind = \"" << kKindNames[kind] << "\"\n";
-      else o << "kind = " << kind << "\n";
-      const char* names[3] = {"hitPoints", "speed", "range"};
-      for (int b = 1; b <= 3; ++b) {
-        uint32_t byte = (e.behavior >> (8 * b)) & 255;
-        if (byte) o << names[b - 1] << " = " << byte << (b == 3 ? "   # cells" : "") << "\n";
-      }
+    for (const KeyLine& k : behaviorKeys(e.behavior)) {
+      o << k.key << " = " << k.value << (k.key == "range" ? "   # cells" : "") << "\n";
     }
   }
   for (size_t i = 0; i < level.events.size(); ++i) {
@@ -1140,11 +1175,6 @@ std::vector<std::string> usableIds(const std::vector<RecordNotes>& list, size_t 
   return ids;
 }
 
-// Each record's key lines, built first so that its comments' placement is known.
-struct KeyLine {
-  std::string key, value;
-};
-
 void writeRecord(std::ostringstream& o, const char* table, const RecordNotes* notes, const std::vector<KeyLine>& keys) {
   std::vector<std::string> names;
   for (const KeyLine& k : keys) names.push_back(k.key);
@@ -1184,17 +1214,7 @@ std::string writeSource(const LevelData& level, const std::string& file) {
   top.push_back({"floor", hex(h.floorColor, 6)});
   if (h.version == 4 && h.flags == 1) top.push_back({"autostart", "true"});
   else if (h.flags != 0) top.push_back({"flags", std::to_string(h.flags)});
-  std::vector<std::string> raw;
-  if (std::memcmp(h.magic, "TVLN", 4) != 0) {
-    std::string q;
-    if (!quoteCp1251(h.magic, 4, q)) throw InputError(file + ": header: the magic bytes cannot be written as text");
-    raw.push_back("magic = " + q);
-  }
-  if (h.width != 32) raw.push_back("width = " + std::to_string(h.width));
-  if (h.height != 32) raw.push_back("height = " + std::to_string(h.height));
-  if (h.portalCount != level.portals.size()) raw.push_back("portalCount = " + std::to_string(h.portalCount));
-  if (h.eventCount != level.events.size()) raw.push_back("eventCount = " + std::to_string(h.eventCount));
-  if (h.textCount != level.texts.size()) raw.push_back("textCount = " + std::to_string(h.textCount));
+  const std::vector<std::string> raw = rawHeaderFields(level, file);
   if (!raw.empty()) {
     std::string v = "{ ";
     for (size_t i = 0; i < raw.size(); ++i) v += (i ? ", " : "") + raw[i];
@@ -1217,15 +1237,7 @@ std::string writeSource(const LevelData& level, const std::string& file) {
   o << "\n";
   for (int y = 0; y < 32; ++y) {
     for (const std::string& c : n.gridRows[y].above) o << "  " << c << "\n";
-    o << "  \"";
-    for (int x = 0; x < 32; ++x) {
-      uint8_t v = level.grid[x + y * 32];
-      if (v > 15) {
-        throw InputError(file + ": grid cell (" + std::to_string(x) + ", " + std::to_string(y) + ") holds " +
-                         std::to_string(v) + "; the source writes only cell values 0..15");
-      }
-      o << kCellChars[v];
-    }
+    o << "  \"" << gridRowText(level, y, file);
     // A row without a comment is labelled with its y, as a designer counts rows.
     o << "\",  " << (n.gridRows[y].beside.empty() ? "# " + std::to_string(y) : n.gridRows[y].beside) << "\n";
   }
@@ -1244,9 +1256,7 @@ std::string writeSource(const LevelData& level, const std::string& file) {
     for (size_t i = 0; i < level.texts.size(); ++i) {
       std::vector<KeyLine> keys;
       if (!textIds[i].empty()) keys.push_back({"id", quoteUtf8(textIds[i])});
-      const std::string field = textField(level.texts[i].text, 96, "text", "bytes");
-      const size_t eq = field.find(" = ");
-      keys.push_back({field.substr(0, eq), field.substr(eq + 3)});
+      keys.push_back(keyLine(textField(level.texts[i].text, 96, "text", "bytes")));
       writeRecord(o, "text", noteAt(n.texts, i), keys);
     }
   };
@@ -1256,9 +1266,7 @@ std::string writeSource(const LevelData& level, const std::string& file) {
       std::vector<KeyLine> keys;
       if (!portalIds[i].empty()) keys.push_back({"id", quoteUtf8(portalIds[i])});
       keys.push_back({"cell", cellPair(p.cellX, p.cellY)});
-      const std::string field = textField(p.levelName, 32, "level", "levelBytes");
-      const size_t eq = field.find(" = ");
-      keys.push_back({field.substr(0, eq), field.substr(eq + 3)});
+      keys.push_back(keyLine(textField(p.levelName, 32, "level", "levelBytes")));
       keys.push_back({"dest", cellPair(p.destX, p.destY)});
       keys.push_back({"angle", std::to_string(p.destAngle)});
       keys.push_back({"fade", p.fade <= 1 ? (p.fade ? "true" : "false") : std::to_string(p.fade)});
@@ -1287,15 +1295,8 @@ std::string writeSource(const LevelData& level, const std::string& file) {
       }
       keys.push_back({"sprite", spriteValue(e.sprite)});
       if (e.scale != 0) keys.push_back({"scale", fixedToString(e.scale)});
-      if (e.behavior != 0) {
-        const uint32_t kind = e.behavior & 255;
-        keys.push_back({"kind", kind <= 4 ? std::string("\"") + kKindNames[kind] + "\"" : std::to_string(kind)});
-        const char* names[3] = {"hitPoints", "speed", "range"};
-        for (int b = 1; b <= 3; ++b) {
-          const uint32_t byte = (e.behavior >> (8 * b)) & 255;
-          if (byte) keys.push_back({names[b - 1], std::to_string(byte)});
-        }
-      }
+      const std::vector<KeyLine> behavior = behaviorKeys(e.behavior);
+      keys.insert(keys.end(), behavior.begin(), behavior.end());
       writeRecord(o, "entity", noteAt(n.entities, i), keys);
     }
   };
