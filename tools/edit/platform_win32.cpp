@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kPanelFontFile = "fonts/DejaVuSans.ttf";
 constexpr float kPanelFontPixels = 14.0f;
 constexpr const wchar_t* kWindowClass = L"TorvaEditWindow";
+constexpr UINT kCaretTimerMessage = 0x0118;  // WM_SYSTIMER, which the SDK headers do not name
 
 int virtualKeyOf(Key key) {
   const int k = static_cast<int>(key);
@@ -243,6 +244,10 @@ Events Platform::takeEvents(bool wait, uint32_t timeoutMs) {
     b_->lastWasPress = false;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    // The text caret's blink timer (the system's, twice a second while the window has the
+    // keyboard) changes nothing the editor draws: it must not wake a redraw, or an idle editor
+    // would draw several frames a second.
+    if (msg.message == kCaretTimerMessage || msg.message == WM_TIMER) continue;
     out.any = true;
     if (b_->lastWasPress) break;
   }
