@@ -145,7 +145,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // The folder of the running editor, as UTF-8 text.
 std::string editorFolder() {
-  return toolio::fromPath(toolio::toPath(torvapreview::selfPath("torva-edit")).parent_path());
+  return torvaio::fromPath(torvaio::toPath(torvapreview::selfPath("torva-edit")).parent_path());
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool Platform::open(const WindowSpec& spec, std::string& error) {
   RECT r = {0, 0, spec.width, spec.height};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
   b_->title = spec.title;
-  const std::wstring title = toolio::toPath(spec.title).native();
+  const std::wstring title = torvaio::toPath(spec.title).native();
   b_->window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (b_->window == nullptr) {
@@ -221,10 +221,10 @@ bool Platform::open(const WindowSpec& spec, std::string& error) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the layout is fixed; nothing to remember
   ImGui::StyleColorsDark();
-  const std::string font = toolio::joinPath(editorFolder(), kPanelFontFile);
+  const std::string font = torvaio::joinPath(editorFolder(), kPanelFontFile);
   std::error_code fontError;
   // ImGui opens the font through the wide file call: any folder name works.
-  if (std::filesystem::is_regular_file(toolio::toPath(font), fontError)) {
+  if (std::filesystem::is_regular_file(torvaio::toPath(font), fontError)) {
     io.Fonts->AddFontFromFileTTF(font.c_str(), kPanelFontPixels, nullptr, io.Fonts->GetGlyphRangesCyrillic());
   }
   ImGui_ImplWin32_Init(b_->window);
@@ -281,7 +281,7 @@ void Platform::endFrame() {
 void Platform::setTitle(const std::string& title) {
   if (title == b_->title) return;
   b_->title = title;
-  SetWindowTextW(b_->window, toolio::toPath(title).native().c_str());
+  SetWindowTextW(b_->window, torvaio::toPath(title).native().c_str());
 }
 
 bool Platform::keyHeld(Key key) const {

@@ -21,7 +21,7 @@ namespace {
 // An environment variable as UTF-8 text ("" when unset).
 std::string environment(const wchar_t* name) {
   const wchar_t* value = _wgetenv(name);
-  return value == nullptr || value[0] == 0 ? "" : toolio::fromPath(fs::path(value));
+  return value == nullptr || value[0] == 0 ? "" : torvaio::fromPath(fs::path(value));
 }
 
 constexpr int kMaxPlaceDepth = 16;  // folders inside folders placed for Play, at most
@@ -46,7 +46,7 @@ bool placeTree(const fs::path& from, const fs::path& to, int depth) {
 
 std::string configFolder() {
   const std::string appData = environment(L"APPDATA");
-  return appData.empty() ? "" : toolio::joinPath(appData, "torva-edit");
+  return appData.empty() ? "" : torvaio::joinPath(appData, "torva-edit");
 }
 
 std::string makeScratchFolder(std::string& error) {
@@ -63,15 +63,15 @@ std::string makeScratchFolder(std::string& error) {
     const std::wstring name = L"torva-edit-play." + std::to_wstring(GetCurrentProcessId()) + L"." +
                               std::to_wstring(GetTickCount() % 100000) + L"." + std::to_wstring(counter++);
     const fs::path folder = base / name;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return toolio::fromPath(folder);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return torvaio::fromPath(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  error = "cannot make a scratch folder in " + toolio::fromPath(base);
+  error = "cannot make a scratch folder in " + torvaio::fromPath(base);
   return "";
 }
 
 bool placeEntry(const std::string& from, const std::string& to) {
-  return placeTree(toolio::toPath(from), toolio::toPath(to), 0);
+  return placeTree(torvaio::toPath(from), torvaio::toPath(to), 0);
 }
 
 }  // namespace torvaedit
