@@ -75,6 +75,13 @@ struct DialogRequests {
   bool reject = false;                 // "Save a level the game rejects?"
 };
 
+// The id field's text while it is edited (one field at a time: a text's or a portal's).
+struct IdEdit {
+  char text[kMaxIdLength + 1] = {};
+  RecordRef record;
+  uint64_t revision = UINT64_MAX;
+};
+
 struct EditorContext {
   EditorContext(Platform& platform, const EditorOptions& options);
   ~EditorContext();
@@ -113,6 +120,7 @@ struct EditorContext {
   size_t tick = 1;  // the cutscene's position, 1..
   bool playing = false;
 
+  IdEdit idEdit;
   DialogRequests requests;
   Pending pending = Pending::None;
   std::string pendingFile;  // the recent file Pending::OpenFile opens

@@ -12,14 +12,13 @@ void refusalLine(EditorContext& ctx, const std::string& label) {
 }
 
 void idField(EditorContext& ctx, RecordKind kind, int index) {
-  static char buf[kMaxIdLength + 1];
-  static RecordRef bufFor;
-  static uint64_t bufRev = UINT64_MAX;
+  IdEdit& e = ctx.idEdit;
+  char (&buf)[kMaxIdLength + 1] = e.text;
   const RecordRef record{kind, index};
-  if (!(bufFor == record) || (bufRev != ctx.doc.revision() && !ImGui::IsAnyItemActive())) {
+  if (!(e.record == record) || (e.revision != ctx.doc.revision() && !ImGui::IsAnyItemActive())) {
     std::snprintf(buf, sizeof buf, "%s", ctx.doc.recordId(kind, index).c_str());
-    bufFor = record;
-    bufRev = ctx.doc.revision();
+    e.record = record;
+    e.revision = ctx.doc.revision();
   }
   ImGui::SetNextItemWidth(180);
   ImGui::InputText(kind == RecordKind::Text ? "id##text" : "id##portal", buf, sizeof buf);
