@@ -17,6 +17,26 @@ namespace {
 constexpr float kToolColumnWidth = 190.0f;  // the palette and tools on the left
 constexpr float kMapPaneWidth = 680.0f;
 constexpr float kStatusHeight = 26;
+
+// Where each pane goes: the tools and the map at fixed widths on the left, the 3D view at its
+// zoom on the right above the tabbed panels, the status bar along the bottom. Panes that the
+// user sizes would change only these rectangles.
+struct Layout {
+  PanelRect tools, map, view, side, status;
+};
+
+Layout layoutOf(const ImVec2& display, float top, float viewHeight) {
+  const float h = display.y - top - kStatusHeight;
+  const float right = kToolColumnWidth + kMapPaneWidth;
+  Layout l;
+  l.tools = {ImVec2(0, top), ImVec2(kToolColumnWidth, h)};
+  l.map = {ImVec2(kToolColumnWidth, top), ImVec2(kMapPaneWidth, h)};
+  l.view = {ImVec2(right, top), ImVec2(display.x - right, viewHeight)};
+  l.side = {ImVec2(right, top + viewHeight), ImVec2(display.x - right, h - viewHeight)};
+  l.status = {ImVec2(0, display.y - kStatusHeight), ImVec2(display.x, kStatusHeight)};
+  return l;
+}
+
 }  // namespace
 
 struct Editor::State {
@@ -248,16 +268,12 @@ void Editor::frame() {
 
   s.shortcuts();
   s.menuBar();
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float top = ImGui::GetFrameHeight();
-  const float h = display.y - top - kStatusHeight;
-  s.toolColumn.draw(ctx, {ImVec2(0, top), ImVec2(kToolColumnWidth, h)});
-  s.map.draw(ctx, {ImVec2(kToolColumnWidth, top), ImVec2(kMapPaneWidth, h)});
-  const float right = kToolColumnWidth + kMapPaneWidth;
-  const float viewHeight = s.view.height();
-  s.view.draw(ctx, {ImVec2(right, top), ImVec2(display.x - right, viewHeight)});
-  s.sidePanels({ImVec2(right, top + viewHeight), ImVec2(display.x - right, h - viewHeight)});
-  s.statusBar({ImVec2(0, display.y - kStatusHeight), ImVec2(display.x, kStatusHeight)});
+  const Layout at = layoutOf(ImGui::GetIO().DisplaySize, ImGui::GetFrameHeight(), s.view.height());
+  s.toolColumn.draw(ctx, at.tools);
+  s.map.draw(ctx, at.map);
+  s.view.draw(ctx, at.view);
+  s.sidePanels(at.side);
+  s.statusBar(at.status);
   s.dialogs.draw(ctx);
   s.dialogs.help();
   ctx.refreshProblems();

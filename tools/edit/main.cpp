@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torva-edit: %s: no such engine; the 3D view stays empty\n", options.engine.c_str());
     options.engine.clear();
   }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (config != nullptr && config[0] != 0)
-    options.configDir = std::string(config) + "/torva-edit";
-  else if (home != nullptr && home[0] != 0)
-    options.configDir = std::string(home) + "/.config/torva-edit";
+  options.configDir = torvaedit::configFolder();
 
   torvaedit::Platform platform;
   std::string error;

@@ -1,8 +1,10 @@
-// What torva-edit needs from the machine it runs on, in one place: the window and its events, the
-// textures the panels draw, the keys, the clock, the panel font (the window backend), and the
-// scratch folders and links Play builds (the system). The panels and the editor's commands see
-// only this header; a backend file implements it (platform_sdl.cpp: SDL2 with its renderer;
-// system_posix.cpp: the POSIX folders). A new machine is a new backend file, not a fork.
+// What torva-edit needs from the machine it runs on, in one place: the window and its events,
+// the textures the panels draw, the keys, the clock, the panel font (the window backend), and
+// the settings folder, the scratch folders and the links Play builds (the system). The panels
+// and the editor's commands see only this header; backend files implement it (platform_sdl.cpp:
+// SDL2 with its renderer; system_posix.cpp: the POSIX folders). A new machine is a new backend
+// file, not a fork. The dialogs are drawn by the editor itself (dialogs.cpp) and need nothing
+// from here.
 //
 // Lifetimes: one Platform lives for the whole run of torva-edit; its textures live until
 // destroyed or until the Platform goes, whichever comes first. Dear ImGui's context is the
@@ -86,7 +88,9 @@ class Platform {
   std::unique_ptr<Backend> b_;
 };
 
-// ---- The system: folders for Play ------------------------------------------------------------
+// ---- The system: the editor's folders ---------------------------------------------------------
+// The folder torva-edit keeps its settings in (the recent-file list); "" = none known.
+std::string configFolder();
 // A new, empty folder of the editor's own for one Play; "" with the reason in error.
 std::string makeScratchFolder(std::string& error);
 // Puts `from` (a file or a folder of the user's) at `to` inside a scratch folder, as cheaply as

@@ -1,12 +1,22 @@
-// torva-edit's folders for Play on a POSIX system: scratch folders under /tmp and symbolic links
-// into the user's folders.
+// torva-edit's folders on a POSIX system: its settings folder, scratch folders under /tmp and
+// symbolic links into the user's folders.
 #include <stdlib.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 
 #include "platform.h"
 
 namespace torvaedit {
+
+std::string configFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config != nullptr && config[0] != 0) return std::string(config) + "/torva-edit";
+  if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/torva-edit";
+  return "";
+}
 
 std::string makeScratchFolder(std::string& error) {
   char name[] = "/tmp/torva-edit-play.XXXXXX";
