@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../common/files.h"
-#include "../common/text.h"
+#include "files.h"
 #include "gestures.h"
 #include "render/render.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../common/files.h"
+#include "files.h"
 #include "panels.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "../common/text.h"
 #include "panels.h"
+#include "text.h"
 
 namespace torvaedit {
 

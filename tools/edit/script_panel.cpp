@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../common/text.h"
 #include "cutscene/cutscene.h"
 #include "panels.h"
+#include "text.h"
 
 namespace torvaedit {
 
