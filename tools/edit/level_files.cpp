@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace torvaedit {
 
 bool isSourcePath(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
   return ext == ".toml";
 }
@@ -124,8 +124,8 @@ std::vector<Problem> checkLevel(const LevelData& level) {
 
 std::string packBeside(const std::string& levelPath) {
   std::error_code ec;
-  fs::path beside = fs::path(levelPath).parent_path() / "textures" / "texturepack.bin";
-  return fs::is_regular_file(beside, ec) ? beside.string() : "";
+  fs::path beside = torvaio::toPath(levelPath).parent_path() / "textures" / "texturepack.bin";
+  return fs::is_regular_file(beside, ec) ? torvaio::fromPath(beside) : "";
 }
 
 bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
@@ -134,7 +134,7 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
   bool ok = true;
   if (!pack.empty()) {
     std::error_code ec;
-    if (!fs::is_regular_file(pack, ec)) {
+    if (!fs::is_regular_file(torvaio::toPath(pack), ec)) {
       error = pack + ": cannot open the texture pack";
       ok = false;
     } else if (!torvaengine::engineLoadPackFile(pack)) {

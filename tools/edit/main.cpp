@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor.h"
+#include "files.h"
 #include "preview_client.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,18 @@ const char* const kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The engine's file name beside the editor.
+#ifdef _WIN32
+constexpr const char* kEngineName = "torva.exe";
+#else
+constexpr const char* kEngineName = "torva";
+#endif
+
+int main(int rawArgc, char** rawArgv) {
+  // Paths are UTF-8 text throughout (on Windows from the wide command line): any folder name works.
+  torvaio::Utf8Arguments arguments(rawArgc, rawArgv);
+  const int argc = arguments.argc();
+  char** argv = arguments.argv();
   torvaedit::EditorOptions options;
   bool engineGiven = false;
   std::error_code ec;
@@ -59,7 +71,7 @@ int main(int argc, char** argv) {
       options.pack = value("--pack");
     } else if (a == "--assets") {
       options.assets = value("--assets");
-      if (!fs::is_directory(options.assets, ec)) {
+      if (!fs::is_directory(torvaio::toPath(options.assets), ec)) {
         std::fprintf(stderr, "torva-edit: %s: no such folder (--assets)\n", options.assets.c_str());
         return 2;
       }
@@ -79,9 +91,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!engineGiven) {
-    const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
-    if (fs::is_regular_file(beside, ec)) options.engine = beside.string();
-  } else if (!fs::is_regular_file(options.engine, ec)) {
+    const fs::path beside = torvaio::toPath(torvapreview::selfPath(argv[0])).parent_path() / kEngineName;
+    if (fs::is_regular_file(beside, ec)) options.engine = torvaio::fromPath(beside);
+  } else if (!fs::is_regular_file(torvaio::toPath(options.engine), ec)) {
     std::fprintf(stderr, "torva-edit: %s: no such engine; the 3D view stays empty\n", options.engine.c_str());
     options.engine.clear();
   }

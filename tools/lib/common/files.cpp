@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,9 +17,66 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+// The C runtime's wide twin of the narrow argv it hands to main (msvcrt.dll exports it; MinGW's
+// own start-up calls it for wmain). The last argument points at the runtime's start-up record,
+// whose one field is the new-handler mode.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards, int* startInfo);
+#endif
 namespace torvaio {
 
 namespace fs = std::filesystem;
+
+fs::path toPath(std::string_view utf8) {
+#ifdef _WIN32
+  try {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+  } catch (const std::exception&) {
+    return fs::path(std::string(utf8));   // not UTF-8: the bytes as the ANSI code page spells them
+  }
+#else
+  return fs::path(std::string(utf8));
+#endif
+}
+
+std::string fromPath(const fs::path& path) {
+#ifdef _WIN32
+  try {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return path.string();
+  }
+#else
+  return path.string();
+#endif
+}
+
+std::string joinPath(std::string_view parent, std::string_view child) {
+  return fromPath(toPath(parent) / toPath(child));
+}
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  int wideCount = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** env = nullptr;
+  int startInfo = 0;
+  // Only main's own arguments (a copy of the runtime's narrow ones) are the process's command
+  // line; any other (a test's) is taken as it is.
+  bool mains = argc == __argc && __argv != nullptr;
+  for (int i = 0; mains && i < argc; ++i) mains = argv[i] != nullptr && std::strcmp(argv[i], __argv[i]) == 0;
+  if (mains && __wgetmainargs(&wideCount, &wide, &env, 0, &startInfo) == 0 && wide != nullptr &&
+      wideCount == argc) {
+    for (int i = 0; i < wideCount; ++i) strings_.push_back(fromPath(fs::path(wide[i])));
+  }
+#endif
+  if (strings_.empty()) {
+    for (int i = 0; i < argc; ++i) strings_.emplace_back(argv[i] ? argv[i] : "");
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
 
 namespace {
 

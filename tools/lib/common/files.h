@@ -6,12 +6,39 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace torvaio {
+
+// The path named by UTF-8 text, and the UTF-8 text of a path (on Linux both are the bytes as
+// they are). Text that is not UTF-8 is taken byte for byte.
+std::filesystem::path toPath(std::string_view utf8);
+std::string fromPath(const std::filesystem::path& path);
+
+// `parent` / `child` as UTF-8 text (either may name a folder with non-ASCII letters).
+std::string joinPath(std::string_view parent, std::string_view child);
+
+// The program's arguments as UTF-8: on Windows rebuilt from the wide command line (the narrow
+// argv there is in the ANSI code page, which cannot spell most names), elsewhere argv itself.
+// Hand argc() and argv() to the command-line parser in place of main's; arguments that are not
+// main's own (a test's) are taken as they are.
+class Utf8Arguments {
+ public:
+  Utf8Arguments(int argc, char** argv);
+  Utf8Arguments(const Utf8Arguments&) = delete;
+  Utf8Arguments& operator=(const Utf8Arguments&) = delete;
+  int argc() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;   // into strings_, ending with a null pointer
+};
 
 // A rejected input: the message already names the file and the place.
 struct InputError : std::runtime_error {
