@@ -58,7 +58,7 @@ if [ -f "$WIN/torva-edit-bench.exe" ] && [ -f "$WIN/torva-edit.exe" ] && [ -f "$
   [ $seen = 1 ] || fail "torva-edit.exe showed no window"
   awk -v d=$(($(date +%s%N) - start)) 'BEGIN { printf "win32 editor window visible %.1f ms after wine started\n", d / 1e6 }'
   sleep 2
-  wengine=$(pgrep -f 'torva\.exe --preview:' | head -1)
+  wengine=$(e2e_wine_pids 'torva\.exe --preview:' | head -1)
   [ -n "$wengine" ] || fail "torva-edit.exe started no engine"
   e0=$(cpu_ns "$wpid"); g0=$(cpu_ns "$wengine"); t0=$(date +%s%N)
   sleep "$SECS"

@@ -2,13 +2,14 @@
 # The Windows zip (scripts/make-dist-win32) unzipped into an empty folder: every program and the
 # campaign are there, no .exe needs a DLL beyond the system's, the texts have CRLF line ends,
 # torva.exe carries its icon and version resources; under wine torva.exe plays the campaign's
-# first level there, every tool answers --help, and torva-level.exe validate agrees with the
-# Linux tool on the campaign and on a broken level.
+# first level there, every tool answers --help, torva-edit.exe starts there and shows its window
+# with its engine (torva.exe beside it) serving the 3D view, and torva-level.exe validate agrees
+# with the Linux tool on the campaign and on a broken level.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/ship_lib.bash"
 [ -f "$E2E_WIN32" ] || fail "build/win32/torva.exe is missing"
 [ -f "$E2E_ASSETS/map.dat" ] || fail "build/game/assets is missing"
-programs=(torva torva-play torva-preview torva-level torva-pack torva-art torva-synth)
+programs=(torva torva-play torva-preview torva-level torva-pack torva-art torva-synth torva-edit)
 
 zip=$(bash "$E2E_ROOT/scripts/make-dist-win32" "$E2E_ROOT/build/win32" "$E2E_ROOT/build/game" "$E2E_TMP" 2>&1) ||
   fail "make-dist-win32 failed: $zip"
@@ -23,6 +24,8 @@ expected=$(
     (cd "$E2E_ROOT/build/game" && find assets -type f)
     echo README.txt
     echo LICENSE.txt
+    echo fonts/DejaVuSans.ttf
+    echo fonts/LICENSE-DejaVu.txt
   } | LC_ALL=C sort
 )
 diff -u <(echo "$expected") <(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >&2 ||
@@ -32,12 +35,13 @@ for p in "${programs[@]}"; do
   for d in $dlls; do
     case $d in
       KERNEL32.DLL|USER32.DLL|GDI32.DLL|WINMM.DLL|MSVCRT.DLL) ;;
+      OPENGL32.DLL|DWMAPI.DLL) [ "$p" = torva-edit ] || fail "$p.exe needs $d" ;;   # the editor's window
       *) fail "$p.exe needs $d" ;;
     esac
   done
   i686-w64-mingw32-objdump -f "$dir/$p.exe" | grep -q 'file format pei-i386' || fail "$p.exe is not a 32-bit program"
 done
-for t in README.txt LICENSE.txt; do
+for t in README.txt LICENSE.txt fonts/LICENSE-DejaVu.txt; do
   python3 - "$dir/$t" <<'PY' || fail "$t does not have CRLF line ends"
 import sys
 d = open(sys.argv[1], "rb").read()
@@ -45,6 +49,8 @@ sys.exit(0 if d and d.endswith(b"\r\n") and d.count(b"\n") == d.count(b"\r\n") e
 PY
 done
 cmp -s <(tr -d '\r' <"$dir/LICENSE.txt") "$E2E_ROOT/LICENSE" || fail "LICENSE.txt is not the licence"
+cmp -s "$dir/fonts/DejaVuSans.ttf" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf || fail "the editor's font is not DejaVu Sans"
+grep -q 'Bitstream Vera' "$dir/fonts/LICENSE-DejaVu.txt" || fail "the font's licence is not beside it"
 
 # The resource directory of torva.exe: an icon group (type 14) whose icons are the .ico's, and a
 # version record (type 16) naming the product and the version.
@@ -102,6 +108,25 @@ for p in "${programs[@]}"; do
   [ -n "$out" ] || fail "$p.exe --help printed nothing"
 done
 note "every tool answers --help"
+
+# The editor in the unzipped folder: its window shows, a new level in hand, and the game beside it
+# runs as its 3D view's preview server.
+(cd "$dir" && exec wine torva-edit.exe) >"$E2E_TMP/edit.out" 2>"$E2E_TMP/edit.err" &
+epid=$!
+E2E_PIDS+=($epid)
+e2e_window "torva-edit - new level" >/dev/null
+engine=""
+for i in $(seq 100); do
+  engine=$(e2e_wine_pids 'torva\.exe --preview:' | head -1)
+  [ -n "$engine" ] && break
+  sleep 0.1
+done
+[ -n "$engine" ] || fail "torva-edit.exe started no engine"
+sleep 1
+kill -0 "$engine" 2>/dev/null || fail "the editor's engine ended"
+kill "$epid"
+wait "$epid" 2>/dev/null || true
+note "torva-edit.exe starts there with torva.exe serving its 3D view"
 
 # A broken level: map.dat with its start column moved off the grid (header bytes 10..11).
 python3 - "$E2E_ASSETS/map.dat" "$dir/broken.dat" <<'PY'
