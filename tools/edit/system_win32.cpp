@@ -5,6 +5,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,19 @@ bool placeTree(const fs::path& from, const fs::path& to, int depth) {
   if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return true;
   return CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
 }
+
+// A window program has no console: what the editor writes (its --help, a missing --engine) goes
+// to the console of the command prompt that started it, if there is one and the output is not
+// already redirected (to a file, a pipe, or wine's terminal). Done before main runs.
+struct ParentConsole {
+  ParentConsole() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out != nullptr && out != INVALID_HANDLE_VALUE) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (std::freopen("CONOUT$", "w", stdout) == nullptr) return;
+    std::freopen("CONOUT$", "w", stderr);
+  }
+};
+const ParentConsole parentConsole;
 
 }  // namespace
 
