@@ -22,10 +22,12 @@ inline void setUp(CLI::App& app, const std::string& tool, const std::string& ver
 }
 
 // -1 when the command line is good; otherwise the exit code once --help or --version has been
-// answered (0) or the wrong command line named on standard error (2).
+// answered (0) or the wrong command line named on standard error (2). The arguments are read in
+// UTF-8 (on Windows from the wide command line), as every path a tool holds.
 inline int parse(CLI::App& app, int argc, char** argv) {
   try {
-    app.parse(argc, argv);
+    toolio::Utf8Arguments args(argc, argv);
+    app.parse(args.argc(), args.argv());
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? kExitOk : kExitBadCommandLine;
   }

@@ -27,7 +27,7 @@ using toolio::InputError;
 namespace {
 
 bool isSource(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
+  std::string ext = toolio::fromPath(toolio::toPath(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
   return ext == ".toml";
 }
@@ -60,7 +60,7 @@ std::string validateOne(const std::string& path, LevelData& level) {
     level = compileSource(readText(path), path);
     return verdict(path, &level, enginetools::engineLoadLevel(encodeLevel(level)));
   }
-  if (!fs::exists(path)) return path + ": cannot open the file";
+  if (!fs::exists(toolio::toPath(path))) return path + ": cannot open the file";
   std::string reason = enginetools::engineLoadLevelFile(path);
   if (!reason.empty()) return path + ": " + reason;
   level = readLevel(path);
@@ -85,15 +85,15 @@ WarningContext warningContext(const std::string& file, const WarnOptions& o) {
   WarningContext ctx;
   ctx.file = file;
   if (!o.assetsDir.empty()) {
-    if (!fs::is_directory(o.assetsDir)) throw InputError(o.assetsDir + ": not a folder (--assets)");
+    if (!fs::is_directory(toolio::toPath(o.assetsDir))) throw InputError(o.assetsDir + ": not a folder (--assets)");
     ctx.assetsDir = o.assetsDir;
     return ctx;
   }
-  fs::path dir = fs::path(file).parent_path();
+  fs::path dir = toolio::toPath(file).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  if (!isSource(file) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) {
-    ctx.assetsDir = dir.string();
+  if (!isSource(file) || fs::is_directory(toolio::toPath(resolveAssetPath(toolio::fromPath(dir / "sounds"))), ec)) {
+    ctx.assetsDir = toolio::fromPath(dir);
   }
   return ctx;
 }
@@ -191,9 +191,9 @@ int cmdDecompile(const std::string& file, const std::string& out) {
 int cmdNew(const std::string& file) {
   if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(file, ec))) throw InputError(file + ": the file exists; new writes only a new file");
+  if (fs::exists(fs::symlink_status(toolio::toPath(file), ec))) throw InputError(file + ": the file exists; new writes only a new file");
   // The portal leads back to the level itself, so the compiled name must be one a portal holds.
-  const std::string levelName = fs::path(file).stem().string() + ".dat";
+  const std::string levelName = toolio::fromPath(toolio::toPath(file).stem()) + ".dat";
   if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
     throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
   }
@@ -211,7 +211,7 @@ struct RenderOptions {
 };
 
 int cmdRender(const RenderOptions& o) {
-  if (lowerName(fs::path(o.out).extension().string()) != ".png") {
+  if (lowerName(toolio::fromPath(toolio::toPath(o.out).extension())) != ".png") {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
@@ -219,11 +219,11 @@ int cmdRender(const RenderOptions& o) {
   buildTextures();
   std::string pack = o.pack;
   if (pack.empty() && !o.noPack && !isSource(o.file)) {
-    fs::path beside = fs::path(o.file).parent_path() / "textures" / "texturepack.bin";
-    if (fs::exists(beside)) pack = beside.string();
+    fs::path beside = toolio::toPath(o.file).parent_path() / "textures" / "texturepack.bin";
+    if (fs::exists(beside)) pack = toolio::fromPath(beside);
   }
   if (!pack.empty()) {
-    if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
+    if (!fs::exists(toolio::toPath(pack))) throw InputError(pack + ": cannot open the texture pack");
     if (!enginetools::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
   std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
@@ -243,10 +243,10 @@ int cmdRender(const RenderOptions& o) {
 }
 
 int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
-  if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
+  if (!fs::is_directory(toolio::toPath(dir))) throw InputError(dir + ": not a folder");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && lowerName(entry.path().extension().string()) == ".dat") {
+  for (const auto& entry : fs::directory_iterator(toolio::toPath(dir))) {
+    if (entry.is_regular_file() && lowerName(toolio::fromPath(entry.path().extension())) == ".dat") {
       files.push_back(entry.path());
     }
   }
@@ -258,7 +258,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
     ++problems;
   };
   for (const fs::path& f : files) {
-    const std::string name = f.string();
+    const std::string name = toolio::fromPath(f);
     enginetools::freshEngine();
     std::string reason = enginetools::engineLoadLevelFile(name);
     if (!reason.empty()) {

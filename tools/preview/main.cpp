@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CLI.hpp"
+#include "files.h"
 #include "preview_client.h"
 
 using namespace torvapreview;
@@ -376,7 +377,10 @@ int endSession(const Options& o, PreviewBlock& block, ChildProcess& engine, Chil
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int mainArgc, char** mainArgv) {
+  toolio::Utf8Arguments utf8(mainArgc, mainArgv);   // paths in UTF-8 on Windows too
+  const int argc = utf8.argc();
+  char** argv = utf8.argv();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--stand-in-editor-process") {
     sleepMillis(120000);   // a stand-in editor: lives until it is killed

@@ -35,12 +35,12 @@ void putWord(void* field, uint32_t value) { std::memcpy(field, &value, sizeof va
 bool readInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   if (toolio::readFileBounded(path, toolio::kMaxInputBytes, bytes) == toolio::ReadStatus::Ok) return true;
   std::error_code ec;
-  error = path + (std::filesystem::exists(path, ec) ? ": cannot read the file" : ": cannot open the file");
+  error = path + (std::filesystem::exists(toolio::toPath(path), ec) ? ": cannot read the file" : ": cannot open the file");
   return false;
 }
 
 bool isLevelSource(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = toolio::fromPath(toolio::toPath(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".toml";
 }

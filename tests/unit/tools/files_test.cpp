@@ -13,6 +13,7 @@
 #endif
 
 #include "files.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,34 @@ TEST_F(ToolFiles, WritingReplacesWholeOrLeavesTheFolderAsItWas) {
   const std::string err = toolio::writeFilesAtomic({{(dir_ / "a.png").string(), {1}}, {(dir_ / "taken").string(), {2}}});
   EXPECT_NE(err.find("exists and is not a file"), std::string::npos) << err;
   EXPECT_EQ(entries(), (std::vector<std::string>{"level.dat", "taken"}));
+}
+
+// Names with a space, a Latin letter outside ASCII and Cyrillic ones (which no ANSI code page
+// of a German Windows can spell): every helper takes them as UTF-8 text, and the files land under
+// exactly those names, as the system lists them.
+TEST_F(ToolFiles, NonAsciiNamesAreWrittenReadAndListedAsGiven) {
+  const std::string folder = toolio::joinPath(toolio::fromPath(dir_), "Spiel Ordner \xc3\xb6");
+  const std::string level = toolio::joinPath(folder, "\xd0\xbd\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9.toml");
+  EXPECT_EQ(toolio::fromPath(toolio::toPath(level)), level);
+  ASSERT_TRUE(fs::create_directory(toolio::toPath(folder)));
+  ASSERT_EQ(toolio::writeFileAtomic(level, std::string("title = 1")), "");
+  EXPECT_EQ(toolio::readFile(level), std::vector<uint8_t>({'t', 'i', 't', 'l', 'e', ' ', '=', ' ', '1'}));
+  std::vector<std::string> listed;
+  for (const auto& e : fs::directory_iterator(toolio::toPath(folder))) listed.push_back(toolio::fromPath(e.path().filename()));
+  EXPECT_EQ(listed, std::vector<std::string>{"\xd0\xbd\xd0\xbe\xd0\xb2\xd1\x8b\xd0\xb9.toml"});
+
+  const std::string png = toolio::joinPath(folder, "\xc3\x9c" "bung.png");
+  ASSERT_EQ(toolio::writeFilesAtomic({{png, {1, 2, 3}}}), "");
+  std::FILE* f = toolio::openStdio(png, "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 1);
+  std::fclose(f);
+
+  // The engine's file service of the tools' build opens the same names.
+  const PlatformFile file = platformOpenRead(level.c_str());
+  ASSERT_NE(file, kInvalidFile);
+  EXPECT_EQ(platformFileSize(file), 9u);
+  platformClose(file);
 }
 
 }  // namespace
