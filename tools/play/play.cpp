@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CLI.hpp"
+#include "cli.h"
 #include "files.h"
 #include "app/app.h"
 #include "game/game.h"
@@ -94,6 +95,7 @@ int parseOptions(int argc, char** argv, Options& o) {
   for (const auto& [name, values] : once) app.add_option(name, *values)->allow_extra_args(false);
   app.add_option("--shot", shots)->allow_extra_args(false);
   app.add_option("SCRIPT", scripts);
+  if (toolcli::describeIfAsked(app, argc, argv)) return kExitOk;   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CLI.hpp"
+#include "cli.h"
 #include "files.h"
 #include "preview_client.h"
 
@@ -152,6 +153,7 @@ std::vector<std::string> orderedArguments(int argc, char** argv) {
     names[option] = kValued[i];
     valuesOf[option] = &values[i];
   }
+  if (toolcli::describeIfAsked(app, argc, argv)) std::exit(0);   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
