@@ -58,7 +58,8 @@ for d in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//' | tr -d ' ');
   case $d in
     # zlib checks the PNG input of the tools; libstb0 draws Dear ImGui's fonts in torva-edit.
     # toml++ is compiled into the tools, so its library is never one.
-    libc6|libgcc-s1|libstdc++6|libsdl2-2.0-0|zlib1g|libstb0) ;;
+    # fonts-dejavu-core: the editor's panels draw Cyrillic captions with DejaVu Sans.
+    libc6|libgcc-s1|libstdc++6|libsdl2-2.0-0|zlib1g|libstb0|fonts-dejavu-core) ;;
     *) fail "Depends names $d, which is not a run-time library of the game: $depends" ;;
   esac
 done
