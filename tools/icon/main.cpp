@@ -73,7 +73,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 std::vector<uint8_t> pngBytes(const Picture& pic) {
-  return toolio::encodePng(pic.rgba.data(), pic.size, pic.size, 4);
+  return torvaio::encodePng(pic.rgba.data(), pic.size, pic.size, 4);
 }
 
 // An icon image as a DIB: a 40-byte header whose height counts the colour rows and the mask
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<uint8_t> ico = icoBytes(images, sizes);
-  std::vector<toolio::OutputFile> files = {{dir + "/torva.png", png}, {dir + "/torva.ico", ico}};
+  std::vector<torvaio::OutputFile> files = {{dir + "/torva.png", png}, {dir + "/torva.ico", ico}};
   for (int size : kThemeSizes) {
     std::vector<uint8_t> themed = pngBytes(reduce(size));
     if (themed.empty()) {
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     }
     files.push_back({dir + "/torva-" + std::to_string(size) + ".png", std::move(themed)});
   }
-  std::string err = toolio::writeFilesAtomic(files);
+  std::string err = torvaio::writeFilesAtomic(files);
   if (!err.empty()) {
     std::fprintf(stderr, "torva-icon: %s\n", err.c_str());
     return 1;

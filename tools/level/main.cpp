@@ -22,18 +22,19 @@
 #include "warnings.h"
 
 namespace fs = std::filesystem;
-using toolio::InputError;
+using torvaio::InputError;
+using namespace torvalevel;
 
 namespace {
 
 bool isSource(const std::string& path) {
-  std::string ext = toolio::fromPath(toolio::toPath(path).extension());
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
   return ext == ".toml";
 }
 
 std::string readText(const std::string& path) {
-  auto data = toolio::readFile(path);
+  auto data = torvaio::readFile(path);
   if (!data) throw InputError(path + ": cannot read the file");
   return std::string(data->begin(), data->end());
 }
@@ -55,13 +56,13 @@ std::string verdict(const std::string& path, const LevelData* compiled, const st
 // "" when the engine accepts the level (compiled or read from a file), else the reason; the
 // level read goes to `level`.
 std::string validateOne(const std::string& path, LevelData& level) {
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   if (isSource(path)) {
     level = compileSource(readText(path), path);
-    return verdict(path, &level, enginetools::engineLoadLevel(encodeLevel(level)));
+    return verdict(path, &level, torvaengine::engineLoadLevel(encodeLevel(level)));
   }
-  if (!fs::exists(toolio::toPath(path))) return path + ": cannot open the file";
-  std::string reason = enginetools::engineLoadLevelFile(path);
+  if (!fs::exists(torvaio::toPath(path))) return path + ": cannot open the file";
+  std::string reason = torvaengine::engineLoadLevelFile(path);
   if (!reason.empty()) return path + ": " + reason;
   level = readLevel(path);
   return "";
@@ -85,15 +86,15 @@ WarningContext warningContext(const std::string& file, const WarnOptions& o) {
   WarningContext ctx;
   ctx.file = file;
   if (!o.assetsDir.empty()) {
-    if (!fs::is_directory(toolio::toPath(o.assetsDir))) throw InputError(o.assetsDir + ": not a folder (--assets)");
+    if (!fs::is_directory(torvaio::toPath(o.assetsDir))) throw InputError(o.assetsDir + ": not a folder (--assets)");
     ctx.assetsDir = o.assetsDir;
     return ctx;
   }
-  fs::path dir = toolio::toPath(file).parent_path();
+  fs::path dir = torvaio::toPath(file).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  if (!isSource(file) || fs::is_directory(toolio::toPath(resolveAssetPath(toolio::fromPath(dir / "sounds"))), ec)) {
-    ctx.assetsDir = toolio::fromPath(dir);
+  if (!isSource(file) || fs::is_directory(torvaio::toPath(resolveAssetPath(torvaio::fromPath(dir / "sounds"))), ec)) {
+    ctx.assetsDir = torvaio::fromPath(dir);
   }
   return ctx;
 }
@@ -153,8 +154,8 @@ int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
 int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
-  enginetools::freshEngine();
-  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
+  torvaengine::freshEngine();
+  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
   if (reason.empty()) return 0;
   std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
@@ -165,14 +166,14 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
   LevelData level = compileSource(readText(src), src);
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
-    enginetools::freshEngine();
-    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(bytes));
+    torvaengine::freshEngine();
+    std::string reason = verdict(src, &level, torvaengine::engineLoadLevel(bytes));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
     if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
       throw InputError(src + ": warnings are errors with --strict (nothing written)");
     }
   }
-  std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
+  std::string err = torvaio::writeFileAtomic(out, bytes.data(), bytes.size());
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -183,7 +184,7 @@ int cmdDecompile(const std::string& file, const std::string& out) {
   // The source must give the same bytes back (padding the loader never reads written as 0).
   std::vector<uint8_t> again = encodeLevel(compileSource(text, out));
   if (again != encodeLevel(level)) throw InputError(file + ": internal error: the source does not give the file back");
-  std::string err = toolio::writeFileAtomic(out, text);
+  std::string err = torvaio::writeFileAtomic(out, text);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -191,13 +192,13 @@ int cmdDecompile(const std::string& file, const std::string& out) {
 int cmdNew(const std::string& file) {
   if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(toolio::toPath(file), ec))) throw InputError(file + ": the file exists; new writes only a new file");
+  if (fs::exists(fs::symlink_status(torvaio::toPath(file), ec))) throw InputError(file + ": the file exists; new writes only a new file");
   // The portal leads back to the level itself, so the compiled name must be one a portal holds.
-  const std::string levelName = toolio::fromPath(toolio::toPath(file).stem()) + ".dat";
+  const std::string levelName = torvaio::fromPath(torvaio::toPath(file).stem()) + ".dat";
   if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
     throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
   }
-  const std::string err = toolio::writeFileAtomic(file, starterLevel(levelName));
+  const std::string err = torvaio::writeFileAtomic(file, starterLevel(levelName));
   if (!err.empty()) throw InputError(err);
   std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
   return 0;
@@ -211,22 +212,22 @@ struct RenderOptions {
 };
 
 int cmdRender(const RenderOptions& o) {
-  if (lowerName(toolio::fromPath(toolio::toPath(o.out).extension())) != ".png") {
+  if (lowerName(torvaio::fromPath(torvaio::toPath(o.out).extension())) != ".png") {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   std::string pack = o.pack;
   if (pack.empty() && !o.noPack && !isSource(o.file)) {
-    fs::path beside = toolio::toPath(o.file).parent_path() / "textures" / "texturepack.bin";
-    if (fs::exists(beside)) pack = toolio::fromPath(beside);
+    fs::path beside = torvaio::toPath(o.file).parent_path() / "textures" / "texturepack.bin";
+    if (fs::exists(beside)) pack = torvaio::fromPath(beside);
   }
   if (!pack.empty()) {
-    if (!fs::exists(toolio::toPath(pack))) throw InputError(pack + ": cannot open the texture pack");
-    if (!enginetools::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!fs::exists(torvaio::toPath(pack))) throw InputError(pack + ": cannot open the texture pack");
+    if (!torvaengine::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
+  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
   if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
   resetEntities();
   if (o.x) playerPose.posX = *o.x;
@@ -237,16 +238,16 @@ int cmdRender(const RenderOptions& o) {
     drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
-  std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);
+  std::string err = torvaio::writeFramePng(o.out, framebuffer, o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
 
 int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
-  if (!fs::is_directory(toolio::toPath(dir))) throw InputError(dir + ": not a folder");
+  if (!fs::is_directory(torvaio::toPath(dir))) throw InputError(dir + ": not a folder");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(toolio::toPath(dir))) {
-    if (entry.is_regular_file() && lowerName(toolio::fromPath(entry.path().extension())) == ".dat") {
+  for (const auto& entry : fs::directory_iterator(torvaio::toPath(dir))) {
+    if (entry.is_regular_file() && lowerName(torvaio::fromPath(entry.path().extension())) == ".dat") {
       files.push_back(entry.path());
     }
   }
@@ -258,9 +259,9 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
     ++problems;
   };
   for (const fs::path& f : files) {
-    const std::string name = toolio::fromPath(f);
-    enginetools::freshEngine();
-    std::string reason = enginetools::engineLoadLevelFile(name);
+    const std::string name = torvaio::fromPath(f);
+    torvaengine::freshEngine();
+    std::string reason = torvaengine::engineLoadLevelFile(name);
     if (!reason.empty()) {
       problem(name + ": " + reason);
       continue;
@@ -290,7 +291,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-level: compile, decompile, list, validate and render Torva levels"};
-  toolcli::setUp(app, "torva-level", TORVA_VERSION);
+  torvacli::setUp(app, "torva-level", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;
@@ -349,8 +350,8 @@ int main(int argc, char** argv) {
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
   check->add_flag("--strict", warnOptions.strict, "the levels' warnings are problems too (exit 1)");
 
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
-  return toolcli::run("torva-level", [&]() {
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
+  return torvacli::run("torva-level", [&]() {
     if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
     if (*create) return cmdNew(newFile);
@@ -369,6 +370,6 @@ int main(int argc, char** argv) {
       return cmdRender(ro);
     }
     if (*check) return cmdCheckPortals(portalDir, warnOptions);
-    return toolcli::kExitBadCommandLine;
+    return torvacli::kExitBadCommandLine;
   });
 }

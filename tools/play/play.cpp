@@ -21,6 +21,7 @@
 #include "render/render.h"
 
 namespace fs = std::filesystem;
+using namespace torvareplay;
 
 namespace {
 constexpr int kExitOk = 0;
@@ -95,7 +96,7 @@ int parseOptions(int argc, char** argv, Options& o) {
   for (const auto& [name, values] : once) app.add_option(name, *values)->allow_extra_args(false);
   app.add_option("--shot", shots)->allow_extra_args(false);
   app.add_option("SCRIPT", scripts);
-  if (toolcli::describeIfAsked(app, argc, argv)) return kExitOk;   // for the manual page and completion
+  if (torvacli::describeIfAsked(app, argc, argv)) return kExitOk;   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
@@ -175,7 +176,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 // The script is read whole and bounded, and a pipe or a device in its place is refused
 // rather than waited on.
 bool readWhole(const std::string& path, std::string& text) {
-  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
+  const std::optional<std::vector<uint8_t>> bytes = torvaio::readFile(path);
   if (!bytes) return false;
   text.assign(bytes->begin(), bytes->end());
   return true;
@@ -230,8 +231,8 @@ struct PlayFolder {
 std::string absolute(const std::string& p) {
   if (p.empty()) return p;
   std::error_code ec;
-  const fs::path a = fs::absolute(toolio::toPath(p), ec);
-  return ec ? p : toolio::fromPath(a);
+  const fs::path a = fs::absolute(torvaio::toPath(p), ec);
+  return ec ? p : torvaio::fromPath(a);
 }
 
 // The script, read and parsed; every shot's tick must lie within it. -1 or the exit code.
@@ -255,7 +256,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
   if (o.assets.empty() && o.pack.empty()) return -1;
   std::error_code ec;
   const fs::path home = fs::current_path();
-  const fs::path source = o.assets.empty() ? fs::path("assets") : toolio::toPath(o.assets);
+  const fs::path source = o.assets.empty() ? fs::path("assets") : torvaio::toPath(o.assets);
   if (!o.assets.empty() && !fs::is_directory(source, ec)) {
     return inputError("cannot read the assets folder " + o.assets);
   }
@@ -269,21 +270,21 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
         static_cast<uint32_t>(fs::file_time_type::clock::now().time_since_epoch().count()) + n));
     if (fs::create_directory(candidate, ec)) folder.path = candidate;
   }
-  if (folder.path.empty()) return inputError("cannot make a scratch folder in " + toolio::fromPath(base));
+  if (folder.path.empty()) return inputError("cannot make a scratch folder in " + torvaio::fromPath(base));
   folder.home = home;
   const fs::path assets = folder.path / "assets";
   if (fs::is_directory(source, ec)) {
     fs::copy(source, assets, fs::copy_options::recursive, ec);
-    if (ec) return inputError("cannot copy the assets folder " + toolio::fromPath(source) + ": " + ec.message());
+    if (ec) return inputError("cannot copy the assets folder " + torvaio::fromPath(source) + ": " + ec.message());
   }
   if (!o.pack.empty()) {
     fs::create_directories(assets / "textures", ec);
-    if (!toolio::writeFileAtomic(toolio::fromPath(assets / "textures" / "texturepack.bin"), pack).empty()) {
-      return inputError("cannot place the texture pack in " + toolio::fromPath(assets));
+    if (!torvaio::writeFileAtomic(torvaio::fromPath(assets / "textures" / "texturepack.bin"), pack).empty()) {
+      return inputError("cannot place the texture pack in " + torvaio::fromPath(assets));
     }
   }
   fs::current_path(folder.path, ec);
-  if (ec) return inputError("cannot enter " + toolio::fromPath(folder.path));
+  if (ec) return inputError("cannot enter " + torvaio::fromPath(folder.path));
   return -1;
 }
 
@@ -303,7 +304,7 @@ int checkLevelOpens(const Options& o) {
 }
 
 // The run's outputs, kept in memory until the run has succeeded and then written all or none
-// (toolio::writeFilesAtomic: fresh temporary names in each destination's folder, never
+// (torvaio::writeFilesAtomic: fresh temporary names in each destination's folder, never
 // through a link, renamed into place only when every one is complete).
 struct RunFiles {
   bool tracing = false;
@@ -314,10 +315,10 @@ struct RunFiles {
 // and removed again, so a path that cannot be written stops the run before it starts.
 bool canWrite(const std::string& path) {
   std::error_code ec;
-  if (fs::exists(toolio::toPath(path), ec) && !fs::is_regular_file(toolio::toPath(path), ec)) return false;   // a folder, a device, a pipe
+  if (fs::exists(torvaio::toPath(path), ec) && !fs::is_regular_file(torvaio::toPath(path), ec)) return false;   // a folder, a device, a pipe
   std::string temp;
-  if (!toolio::writeTempFile(path, "", 0, temp).empty()) return false;
-  fs::remove(toolio::toPath(temp), ec);
+  if (!torvaio::writeTempFile(path, "", 0, temp).empty()) return false;
+  fs::remove(torvaio::toPath(temp), ec);
   return true;
 }
 
@@ -406,7 +407,7 @@ std::string soundList(size_t startupSounds) {
 // Everything is written at once: the trace, the shots in tick order (of two shots into one
 // file the later tick's stays) and the sound list. A shot the run never reached writes nothing.
 int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
-  std::vector<toolio::OutputFile> files;
+  std::vector<torvaio::OutputFile> files;
   if (f.tracing) files.push_back({o.trace, std::vector<uint8_t>(f.trace.begin(), f.trace.end())});
   std::vector<const Shot*> byTick;
   for (const Shot& s : o.shots) {
@@ -418,7 +419,7 @@ int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
     const std::string list = soundList(startupSounds);
     files.push_back({o.sounds, std::vector<uint8_t>(list.begin(), list.end())});
   }
-  const std::string error = toolio::writeFilesAtomic(files);
+  const std::string error = torvaio::writeFilesAtomic(files);
   if (!error.empty()) return inputError(error + " (nothing of the run was written)");
   return -1;
 }
@@ -449,8 +450,8 @@ int play(int argc, char** argv) {
     std::error_code ec;
     const fs::path shot = folder.path / kScreenshotName;
     if (fs::exists(fs::symlink_status(shot, ec))) {
-      const std::string home = toolio::fromPath(folder.home / kScreenshotName);
-      if (!copyScreenshotBack(toolio::fromPath(shot), home)) {
+      const std::string home = torvaio::fromPath(folder.home / kScreenshotName);
+      if (!copyScreenshotBack(torvaio::fromPath(shot), home)) {
         return inputError("cannot replace the screenshot " + home + " (the old one is kept)");
       }
     }
@@ -466,6 +467,6 @@ int play(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  toolio::Utf8Arguments utf8(argc, argv);   // paths in UTF-8 on Windows too
+  torvaio::Utf8Arguments utf8(argc, argv);   // paths in UTF-8 on Windows too
   return play(utf8.argc(), utf8.argv());
 }

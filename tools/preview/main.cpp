@@ -153,7 +153,7 @@ std::vector<std::string> orderedArguments(int argc, char** argv) {
     names[option] = kValued[i];
     valuesOf[option] = &values[i];
   }
-  if (toolcli::describeIfAsked(app, argc, argv)) std::exit(0);   // for the manual page and completion
+  if (torvacli::describeIfAsked(app, argc, argv)) std::exit(0);   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
@@ -380,7 +380,7 @@ int endSession(const Options& o, PreviewBlock& block, ChildProcess& engine, Chil
 }  // namespace
 
 int main(int mainArgc, char** mainArgv) {
-  toolio::Utf8Arguments utf8(mainArgc, mainArgv);   // paths in UTF-8 on Windows too
+  torvaio::Utf8Arguments utf8(mainArgc, mainArgv);   // paths in UTF-8 on Windows too
   const int argc = utf8.argc();
   char** argv = utf8.argv();
   std::vector<std::string> args(argv + 1, argv + argc);
