@@ -2,8 +2,9 @@
 # make install into a DESTDIR: the desktop entry and the AppStream metainfo share one id and
 # validate, the icons are in the theme's sizes. Then the installed launcher started from another
 # folder: it makes the player's game folder, plays the campaign there (also a level named by a
-# path from the player's folder), F12 writes into the game folder, and nothing under the DESTDIR
-# changes; uninstall leaves the DESTDIR empty.
+# path from the player's folder), F12 writes into the game folder, a designer working beside the
+# read-only campaign is told paths that work, and nothing under the DESTDIR changes; uninstall
+# leaves the DESTDIR empty.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/ship_lib.bash"
 [ -x "$E2E_LINUX" ] || fail "build/linux/torva is missing"
@@ -56,6 +57,26 @@ cp "$E2E_ASSETS/level2.dat" "$elsewhere/mine/my level.dat"
 [ -L "$E2E_TMP/xdg/torva/assets" ] || fail "no assets link in \$XDG_DATA_HOME/torva"
 note "XDG_DATA_HOME honoured; a level named by a relative path from the player's folder is played"
 
+# The designer's way as a player (not root): in a folder whose assets is the installed campaign,
+# as in the game folder, torva-level new suggests an output that can be written and says why
+# assets cannot take it; the suggested commands work; a write into assets names the reason.
+chmod o+x "$E2E_TMP"   # the installed tree is there
+design=$(mktemp -d /tmp/torva-design.XXXXXX)
+chmod 755 "$design"
+chown nobody "$design"
+ln -s "$prefix/share/torva/assets" "$design/assets"
+as_player() { (cd "$design" && setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"); }
+out=$(as_player "$prefix/bin/torva-level" new castle.toml 2>&1) || { rm -rf "$design"; fail "new as a player: $out"; }
+want="castle.toml: written; assets here takes no new file: permission denied (assets is a link to $prefix/share/torva/assets); compile it beside the source with torva-level compile castle.toml -o castle.dat and play it with torva castle.dat"
+[ "$out" = "$want" ] || { rm -rf "$design"; fail "torva-level new said: $out"; }
+out=$(as_player "$prefix/bin/torva-level" compile castle.toml -o castle.dat 2>&1) && [ -f "$design/castle.dat" ] ||
+  { rm -rf "$design"; fail "the suggested compile failed: $out"; }
+out=$(as_player "$prefix/bin/torva-level" compile castle.toml -o assets/castle.dat 2>&1) && { rm -rf "$design"; fail "compile into the campaign succeeded"; }
+rm -rf "$design"
+[ "$out" = "assets/castle.dat: cannot create a file in assets: permission denied (assets is a link to $prefix/share/torva/assets)" ] ||
+  fail "a write into the campaign said: $out"
+note "torva-level new suggests a path that works and says why assets takes no file: $want"
+
 snapshot >"$E2E_TMP/after"
 diff -u "$E2E_TMP/before" "$E2E_TMP/after" >&2 || fail "something under the DESTDIR changed while playing"
 
@@ -63,4 +84,4 @@ DESTDIR=$dest bash "$E2E_ROOT/scripts/install" uninstall >/dev/null || fail "uni
 left=$(find "$dest" -mindepth 1 | head -5)
 [ -z "$left" ] || fail "uninstall left: $left"
 note "uninstall left the DESTDIR empty"
-echo "install_linux: 5 passed, 0 failed"
+echo "install_linux: 6 passed, 0 failed"

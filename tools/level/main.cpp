@@ -200,7 +200,17 @@ int cmdNew(const std::string& file) {
   }
   const std::string err = torvaio::writeFileAtomic(file, starterLevel(levelName));
   if (!err.empty()) throw InputError(err);
-  std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
+  // Into the game's assets folder when there is one here that takes files; otherwise (the
+  // assets of an installed game are its read-only campaign) beside the source, saying why.
+  const std::string why = torvaio::folderWriteProblem("assets");
+  if (why.empty()) {
+    std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
+    return 0;
+  }
+  const std::string parent = torvaio::fromPath(torvaio::toPath(file).parent_path());
+  const std::string out = parent.empty() ? levelName : torvaio::joinPath(parent, levelName);
+  std::cout << file << ": written; assets here takes no new file: " << why << "; compile it beside the source with "
+            << "torva-level compile " << file << " -o " << out << " and play it with torva " << out << "\n";
   return 0;
 }
 

@@ -108,6 +108,19 @@ TEST_F(ToolFiles, WritingReplacesWholeOrLeavesTheFolderAsItWas) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"level.dat", "taken"}));
 }
 
+// A write that cannot be made says why: the folder is missing, or is a file.
+TEST_F(ToolFiles, AWriteThatCannotBeMadeSaysWhy) {
+  const std::string missing = torvaio::joinPath(torvaio::fromPath(dir_), "no");
+  EXPECT_EQ(torvaio::folderWriteProblem(torvaio::fromPath(dir_)), "");
+  EXPECT_EQ(entries(), std::vector<std::string>{});   // the check leaves nothing behind
+  EXPECT_EQ(torvaio::folderWriteProblem(missing), "the folder " + missing + " does not exist");
+  const std::string err = torvaio::writeFileAtomic(torvaio::joinPath(missing, "x.dat"), std::string("x"));
+  EXPECT_NE(err.find(": cannot create a file in " + missing + ": the folder " + missing + " does not exist"),
+            std::string::npos) << err;
+  const std::string file = put("level.dat", 1);
+  EXPECT_EQ(torvaio::folderWriteProblem(file), file + " is not a folder");
+}
+
 // Names with a space, a Latin letter outside ASCII and Cyrillic ones (which no ANSI code page
 // of a German Windows can spell): every helper takes them as UTF-8 text, and the files land under
 // exactly those names, as the system lists them.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +147,39 @@ int createUnique(std::string& name) {
 #endif
 }
 
+// Why no file could be made in `dir` after a create failed with `error`.
+std::string folderReason(const fs::path& dir, int error) {
+  std::error_code ec;
+  const std::string name = fromPath(dir);
+  const fs::file_status status = fs::status(dir, ec);
+  if (status.type() == fs::file_type::not_found) return "the folder " + name + " does not exist";
+  if (!ec && status.type() != fs::file_type::directory) return name + " is not a folder";
+  std::string why = std::strerror(error);
+  if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+  // A folder reached through a link (the game folder's assets is the installed campaign) is
+  // named with where it leads: that is the folder that cannot be written.
+  if (fs::is_symlink(fs::symlink_status(dir, ec))) {
+    const fs::path target = fs::read_symlink(dir, ec);
+    if (!ec) why += " (" + name + " is a link to " + fromPath(target) + ")";
+  }
+  return why;
+}
+
 }  // namespace
+
+std::string folderWriteProblem(const std::string& folder) {
+  const fs::path dir = toPath(folder.empty() ? "." : folder);
+  std::string name = fromPath(dir / toPath(".torva-write-check.XXXXXX"));
+  const int fd = createUnique(name);
+  if (fd < 0) {
+    const int error = errno;
+    return folderReason(dir, error);
+  }
+  closeFile(fd);
+  std::error_code ec;
+  fs::remove(toPath(name), ec);
+  return "";
+}
 
 ReadStatus readFileBounded(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();
@@ -200,7 +233,10 @@ std::string writeTempFile(const std::string& path, const void* data, size_t size
   const fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
   std::string name = fromPath(dir / toPath("." + fromPath(dest.filename()) + ".XXXXXX"));
   const int fd = createUnique(name);
-  if (fd < 0) return path + ": cannot create a file in " + fromPath(dir);
+  if (fd < 0) {
+    const int error = errno;
+    return path + ": cannot create a file in " + fromPath(dir) + ": " + folderReason(dir, error);
+  }
   const auto* p = static_cast<const uint8_t*>(data);
   size_t left = size;
   bool ok = true;

@@ -73,9 +73,14 @@ ReadStatus readFileBounded(const std::string& path, size_t maxBytes, std::vector
 // Nothing for a file that cannot be read to its end or is over the bound.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes = kMaxInputBytes);
 
+// "" when a new file can be made in `folder` (one is made and removed again); otherwise why
+// not, in words: "the folder assets does not exist", or "permission denied (assets is a link
+// to /usr/share/torva/assets)".
+std::string folderWriteProblem(const std::string& folder);
+
 // Writes the bytes to a new temporary file in the destination's folder, created so that it
 // never reuses an existing file; its name goes to `temp`. Returns an error text or "" (on
-// failure nothing is left behind).
+// failure nothing is left behind); a file that cannot be made says why (folderWriteProblem).
 std::string writeTempFile(const std::string& path, const void* data, size_t size, std::string& temp);
 
 // Writes the bytes under a temporary name in the destination's folder and renames it over the
