@@ -62,13 +62,16 @@ ChildProcess::~ChildProcess() {
   if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
+bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error,
+                         const std::string& workingDir) {
   // Quoted, so that a blank inside the argument does not end it.
   std::wstring commandLine = torvaio::toPath("\"" + program + "\" \"" + argument + "\"").native();
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  const std::wstring folder = workingDir.empty() ? std::wstring() : torvaio::toPath(workingDir).native();
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workingDir.empty() ? nullptr : folder.c_str(), &si, &pi)) {
     error = "cannot start " + program + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
