@@ -2,7 +2,7 @@
 # The Windows tools in a game folder whose name has a space, an accented letter and Cyrillic
 # ones (no ANSI code page spells all three): under wine every tool reads and writes there by
 # relative and by absolute Z:\ paths, and gives the same bytes and messages as the Linux tools
-# in a plain folder. The game torva.exe plays there too (it opens only relative names).
+# in a plain folder; torva-preview.exe starts the engine there by its absolute name.
 source "$(dirname "$0")/lib.sh"
 [ -f "$E2E_WIN32" ] || fail "build/win32/torva.exe is missing"
 [ -f "$E2E_ASSETS/map.dat" ] || fail "build/game/assets is missing"
@@ -18,7 +18,7 @@ for d in "$dir" "$plain"; do
   cp -r "$E2E_ASSETS" "$d/assets"
   cp "$E2E_ROOT/tests/replays/walkthrough.keys" "$d/walk.keys"
 done
-for p in torva torva-play torva-level torva-pack torva-art torva-synth; do cp "$win/$p.exe" "$dir/"; done
+for p in torva torva-play torva-preview torva-level torva-pack torva-art torva-synth; do cp "$win/$p.exe" "$dir/"; done
 # Z:\tmp\...\Spiel Ordner ö нов: the folder as a Windows program names it.
 zdir="Z:$(printf '%s' "$dir" | tr '/' '\\')"
 
@@ -41,6 +41,18 @@ linux_in() {
 same_text() {   # same_text LINUX_FILE WINE_FILE: equal once CRLF and '\' are made Linux's
   diff -u "$1" <(tr -d '\r' <"$2" | tr '\\' '/') >&2
 }
+
+# ---- the game keeps its ANSI calls; the tools use the wide ones --------------------------------
+imports() { i686-w64-mingw32-objdump -p "$1" | awk '$3 ~ /^[A-Za-z_]+$/ {print $3}'; }
+game_calls=$(imports "$win/torva.exe")
+grep -qx CreateFileA <<<"$game_calls" || fail "torva.exe does not call CreateFileA"
+grep -qE '^(CreateFileW|MoveFileExW|DeleteFileW|GetFileAttributesW|_wopen|_wfopen)$' <<<"$game_calls" &&
+  fail "torva.exe calls a wide file function"
+for p in torva-play torva-level; do
+  calls=$(imports "$win/$p.exe")
+  grep -qx CreateFileW <<<"$calls" || fail "$p.exe does not call CreateFileW"
+done
+note "torva.exe keeps CreateFileA and no wide file call; the tools open files with CreateFileW"
 
 # ---- torva-play: trace and frame, relative and absolute -------------------------------------
 rc=$(linux_in "$plain" "$E2E_TMP/l.out" "$E2E_TMP/l.err" "$lin/torva-play" --trace t.json --shot 600:s.bmp walk.keys)
@@ -105,9 +117,20 @@ rc_w=$(wine_in "$E2E_TMP" "$E2E_TMP/w.out" "$E2E_TMP/w.err" "$dir/torva-synth.ex
 cmp -s "$plain/gate.wav" "$dir/$name/gate.wav" || fail "torva-synth.exe wrote another sound in '$name'"
 note "torva-pack.exe, torva-art.exe and torva-synth.exe read and write there"
 
+# ---- torva-preview: the engine, a level and the frame by their names there -------------------
+rc_w=$(wine_in "$E2E_TMP" "$E2E_TMP/w.out" "$E2E_TMP/w.err" "$dir/torva-preview.exe" --engine "$zdir\\torva.exe" \
+  --level "$zdir\\$name\\map2.dat" --out "$zdir\\$name\\vorschau.png" --timeout-ms 20000)
+[ "$rc_w" = 0 ] && [ -f "$dir/$name/vorschau.png" ] ||
+  fail "torva-preview.exe by Z:\\ paths: $rc_w: $(tr -d '\r' <"$E2E_TMP/w.out") $(cat "$E2E_TMP/w.err")"
+rc_l=$(linux_in "$plain" "$E2E_TMP/l.out" "$E2E_TMP/l.err" "$lin/torva-preview" --engine "$E2E_LINUX" \
+  --level map2.dat --out vorschau.png)
+[ "$rc_l" = 0 ] || fail "the Linux torva-preview failed: $(cat "$E2E_TMP/l.err")"
+cmp -s "$plain/vorschau.png" "$dir/$name/vorschau.png" || fail "torva-preview.exe drew another frame in '$name'"
+note "torva-preview.exe starts the engine, reads the level and writes the frame there"
+
 # ---- a missing file is named as given -------------------------------------------------------
 rc_w=$(wine_in "$dir" "$E2E_TMP/w.out" "$E2E_TMP/w.err" torva-level.exe validate "$name\\fehlt.dat")
 [ "$rc_w" = 1 ] || fail "validate of a missing file ended with $rc_w"
 grep -qF "$name\\fehlt.dat: cannot open the file" "$E2E_TMP/w.err" || fail "the missing file is not named: $(cat "$E2E_TMP/w.err")"
 note "a missing file is named as given: $(tr -d '\r' <"$E2E_TMP/w.err")"
-echo "paths_win32: 5 passed, 0 failed"
+echo "paths_win32: 7 passed, 0 failed"
