@@ -9,9 +9,9 @@ calls=$E2E_TMP/calls
 : >"$calls"
 cat >"$stubs/dpkg-query" <<'EOF'
 #!/bin/sh
-# -W -f='${Status}' PACKAGE: everything is installed but help2man and dpkg-dev.
+# -W -f='${Status}' PACKAGE: everything is installed but python3 and dpkg-dev.
 for p; do :; done
-case $p in help2man|dpkg-dev) exit 1 ;; esac
+case $p in python3|dpkg-dev) exit 1 ;; esac
 printf 'install ok installed'
 EOF
 for tool in apt-get sudo dpkg; do
@@ -22,11 +22,11 @@ chmod +x "$stubs"/*
 check() {   # check MODE: runs install-deps MODE with the stand-ins; prints its stderr, returns its code
   PATH=$stubs:$PATH bash "$E2E_ROOT/scripts/install-deps" "$1" 2>&1 >/dev/null
 }
-out=$(check --check-install) && fail "--check-install passed with help2man missing"
-grep -q "make install: this machine lacks the packages help2man\." <<<"$out" || fail "--check-install said: $out"
-grep -q "sudo apt-get install help2man" <<<"$out" || fail "--check-install does not say how to install: $out"
+out=$(check --check-install) && fail "--check-install passed with python3 missing"
+grep -q "make install: this machine lacks the packages python3\." <<<"$out" || fail "--check-install said: $out"
+grep -q "sudo apt-get install python3" <<<"$out" || fail "--check-install does not say how to install: $out"
 out=$(check --check-deb) && fail "--check-deb passed with dpkg-dev missing"
-grep -q "make deb: this machine lacks the packages help2man dpkg-dev\." <<<"$out" || fail "--check-deb said: $out"
+grep -q "make deb: this machine lacks the packages python3 dpkg-dev\." <<<"$out" || fail "--check-deb said: $out"
 [ ! -s "$calls" ] || fail "a check ran: $(cat "$calls")"
 note "the checks name what is missing and install nothing: $(head -1 <<<"$out")"
 
