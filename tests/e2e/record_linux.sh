@@ -4,6 +4,7 @@
 # player took (F12) is the one the replay takes at the same tick, pixel for pixel but for the
 # frame counter, and the replay's trace shows the walk and the turn played.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/ship_lib.bash"
 [ -x "$E2E_LINUX" ] || fail "build/linux/torva is missing"
 [ -f "$E2E_ASSETS/map.dat" ] || fail "build/game/assets is missing"
 e2e_display
@@ -28,13 +29,7 @@ e2e_hold Left 0.4                # turn
 xdotool keydown shift; e2e_hold w 0.3; xdotool keyup shift   # run
 sleep 0.3
 e2e_tap F12
-i=0
-while [ ! -f "$live/screenshot.bmp" ]; do
-  sleep 0.1
-  i=$((i + 1))
-  [ $i -ge 100 ] && fail "no screenshot.bmp after F12"
-done
-sleep 0.3
+ship_wait_screenshot "$live"
 e2e_focus "$w"
 e2e_tap Escape
 timeout 20 tail --pid="$pid" -f /dev/null || fail "the game did not end on Esc"
