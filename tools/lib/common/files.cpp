@@ -74,6 +74,8 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
       wideCount == argc) {
     for (int i = 0; i < wideCount; ++i) strings_.push_back(fromPath(fs::path(wide[i])));
   }
+  // The tool's messages name these paths in UTF-8.
+  if (mains) useUtf8Console();
 #endif
   if (strings_.empty()) {
     for (int i = 0; i < argc; ++i) strings_.emplace_back(argv[i] ? argv[i] : "");

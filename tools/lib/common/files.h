@@ -48,6 +48,11 @@ class Utf8Arguments {
   std::vector<char*> pointers_;   // into strings_, ending with a null pointer
 };
 
+#ifdef _WIN32
+// Makes a console the tool writes to show UTF-8 until the tool ends (Utf8Arguments does it).
+void useUtf8Console();
+#endif
+
 // fopen by a UTF-8 path (the wide call on Windows); nullptr when it cannot be opened.
 std::FILE* openStdio(const std::string& path, const char* mode);
 
