@@ -1,7 +1,7 @@
 // The editor's folders on Windows: Play's scratch folders, the user's files placed there (hard
 // links or copies, never a link that removing the scratch folder could follow back), and the
 // settings folder under %APPDATA%, all with names beyond ASCII.
-#include <windows.h>
+#include <stdlib.h>  // _wgetenv, _wputenv_s
 
 #include <cstdlib>
 #include <filesystem>
