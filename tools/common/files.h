@@ -35,6 +35,14 @@ ReadStatus readFileBounded(const std::string& path, size_t maxBytes, std::vector
 // Nothing for a file that cannot be read to its end or is over the bound.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes = kMaxInputBytes);
 
+// Why a file cannot be read as one, in the words a message gives after the file's name: "does
+// not exist", "is a folder", "is a pipe or device", "is larger than the limit of N bytes", or
+// "cannot be read" (no permission, a failed read); "" when readFileBounded would read it.
+std::string fileProblem(const std::string& path, size_t maxBytes = kMaxInputBytes);
+// readFileBounded, with "PATH: " + fileProblem as `error` when it fails.
+bool readFileExplained(const std::string& path, std::vector<uint8_t>& out, std::string& error,
+                       size_t maxBytes = kMaxInputBytes);
+
 // Writes the bytes to a new temporary file in the destination's folder, created so that it
 // never reuses an existing file; its name goes to `temp`. Returns an error text or "" (on
 // failure nothing is left behind).
