@@ -138,6 +138,15 @@ std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place)
   return out;
 }
 
+LevelData levelFromHere(const LevelData& level, int x, int y, int angle) {
+  LevelData out = level;
+  out.header.startX = static_cast<uint16_t>(x);
+  out.header.startY = static_cast<uint16_t>(y);
+  out.header.startAngle = static_cast<uint16_t>(angle & 511);
+  out.header.flags = static_cast<uint16_t>(out.header.flags & ~1u);
+  return out;
+}
+
 std::string packBeside(const std::string& levelPath) {
   std::error_code ec;
   fs::path beside = fs::path(levelPath).parent_path() / "textures" / "texturepack.bin";

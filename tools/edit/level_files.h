@@ -57,6 +57,11 @@ inline const Problem* firstRejection(const std::vector<Problem>& problems) {
 // The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
 RecordRef recordOfMessage(const std::string& message);
 
+// The level "Play from here" gives the game: the start at cell (x, y) with `angle` (0..511), and
+// the intro's autostart flag cleared, so the game begins at that pose rather than where the
+// intro's camera ends. Only the scratch copy is changed: the level in hand stays as it is.
+LevelData levelFromHere(const LevelData& level, int x, int y, int angle);
+
 // The pack in use for a level: `explicitPack` if given, else textures/texturepack.bin beside the
 // level ("" when there is none).
 std::string packBeside(const std::string& levelPath);

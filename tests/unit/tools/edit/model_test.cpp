@@ -626,6 +626,26 @@ TEST(EditFiles, PortalDestinationsAreJudgedInTheAssetsFolder) {
   for (const Where& w : wheres) EXPECT_EQ(checkFolder(w.level, w.assets), w.want) << w.level;
 }
 
+// Play from here in a level whose intro starts by itself: the scratch copy starts at the pose
+// and without the intro; nothing else of the level changes, and the level in hand not at all.
+TEST(EditFiles, PlayFromHereStartsAtThePoseWithoutTheIntro) {
+  LevelData level;
+  std::string error;
+  ASSERT_TRUE(readLevel(std::string(TORVA_SOURCE_DIR) + "/assets-src/levels/level2.toml", level, error)) << error;
+  ASSERT_EQ(level.header.flags & 1, 1) << "the fixture's intro starts by itself";
+  const std::vector<uint8_t> before = encodeLevel(level);
+  const LevelData here = levelFromHere(level, 2, 16, 640);
+  EXPECT_EQ(here.header.startX, 2);
+  EXPECT_EQ(here.header.startY, 16);
+  EXPECT_EQ(here.header.startAngle, 128);
+  EXPECT_EQ(here.header.flags, 0);
+  EXPECT_EQ(firstRejection(checkLevel(here)), nullptr);
+  LevelData same = here;
+  same.header = level.header;
+  EXPECT_EQ(encodeLevel(same), before);
+  EXPECT_EQ(encodeLevel(level), before);
+}
+
 // The pack in use: a missing pack or one the engine refuses is named, and the engine's generated
 // textures are what the editor shows then (as the game draws without a usable pack).
 TEST(EditFiles, TexturePacksTheEngineCannotUse) {
