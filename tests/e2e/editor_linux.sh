@@ -104,10 +104,18 @@ for c in "24 16" "20 16" "14 16" "9 16" "8 16"; do move $c; done
 xdotool mouseup 1
 sleep 0.2
 
-# Two portals; Ctrl+Z takes the second back.
+# Two portals, each leading where the dialog it opens is told; Ctrl+Z takes the second back.
 e2e_tap p
 click 20 5
+popup_is "Portal destination"
+xdotool type --delay 20 "map.dat"
+e2e_tap Return
+popup_is -
 click 21 5
+popup_is "Portal destination"
+xdotool type --delay 20 "level9"
+e2e_tap Return
+popup_is -
 e2e_tap ctrl+z
 sleep 0.2
 
@@ -167,8 +175,8 @@ kill "$GAME"
 sums | cmp -s - campaign.sums || fail "Play changed the campaign's folder"
 note "Play ran the game on the level in $SCRATCH"
 
-# An edit not saved: closing asks; Esc keeps the editor; D discards and ends it. Nothing on disk
-# changes. (The game's window took the keyboard focus; the user comes back to the editor.)
+# An edit not saved: closing asks; Esc keeps the editor; a plain D does nothing (it may be a
+# letter meant for the next dialog), Alt+D discards and ends it. Nothing on disk changes. (The game's window took the keyboard focus; the user comes back to the editor.)
 xdotool windowfocus --sync "$W" 2>/dev/null || true
 xdotool mousemove --window "$W" 400 400
 e2e_tap b
@@ -182,6 +190,9 @@ kill -0 "$PID" || fail "the editor ended although the close was cancelled"
 e2e_close "$W"
 popup_is "Unsaved changes"
 e2e_tap d
+sleep 0.3
+popup_is "Unsaved changes"
+e2e_tap alt+d
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 sums | cmp -s - campaign.sums || fail "the unsaved edit reached the disk"
 [ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"

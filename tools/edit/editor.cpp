@@ -14,15 +14,20 @@
 #include <map>
 
 #include <imgui.h>
+#include <imgui_internal.h>  // ClosePopupsExceptModals: Esc and Ctrl+Q close an open menu
 
 #include "../common/files.h"
 #include "../common/text.h"
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "cutscene_preview.h"
+#include "field_text.h"
+#include "file_dialog.h"
+#include "layout.h"
 #include "level_files.h"
 #include "model.h"
 #include "preview_link.h"
+#include "recovery.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
@@ -36,19 +41,17 @@ constexpr int32_t kCellUnits = 64;           // world units per cell
 constexpr float kDefaultCellPixels = 20.0f;  // map zoom at start: 640 pixels for the grid
 constexpr float kMinCellPixels = 6.0f;
 constexpr float kMaxCellPixels = 64.0f;
-constexpr float kToolColumnWidth = 190.0f;  // the palette and tools on the left
-constexpr float kMapPaneWidth = 680.0f;
 constexpr int kMaxRecent = 10;
 constexpr int32_t kFreeStep = 6;      // world units per frame of the free camera
 constexpr int32_t kFreeRunStep = 12;  // with Shift, as the game runs
 constexpr int32_t kFreeTurn = 6;      // angle units per frame
 constexpr uint32_t kTickMs = 16;      // the game's frame interval: one cutscene tick
 constexpr int kSpriteSlotFirst = 10;  // the slots the sample pack fills with sprites
-constexpr const char* kDefaultPortalLevel = "map.dat";
 
 enum class Tool { Select, Brush, Rect, Line, Entity, Portal, Start };
 enum class CameraMode { Start, Entity, Mouse, Free, Cutscene };
 enum class Pending { None, New, Open, OpenFile, Quit };  // what waits for "discard the changes?"
+enum class FileAsk { None, Open, SaveAs, Pack, Assets, PortalDestination };  // what the file browser is for
 
 const char* const kCellNames[16] = {"empty",     "wall 1",  "wall 2",  "wall 3", "wall 4",      "closed door",
                                     "open door", "wall 7",  "glass",   "wall 9", "portal cell", "wall 11",
@@ -110,12 +113,19 @@ struct Editor::State {
   uint32_t entitySprite = 13;
   float cellPixels = kDefaultCellPixels;
   ImVec2 pan{10, 10};  // the grid's top-left corner inside the map pane
+  ImVec2 mapArea{0, 0};  // the grid's drawing area, as last drawn
   RecordRef selected{RecordKind::Header, 0};
   int hoverCell = -1;
   ImVec2 hoverWorld{0, 0};
   bool dragging = false;  // a gesture of the left button is under way
   int dragAnchor = -1;    // the cell where a rectangle or line began
   ImVec2 dragGrab{0, 0};  // entity drag: the offset from the entity's position
+
+  // the window's layout
+  Layout layout;
+  LayoutRects rects;
+  float uiScale = 1;
+  float displayScale = 1;  // from the display's DPI
 
   // 3D view
   PreviewLink link;
@@ -148,9 +158,19 @@ struct Editor::State {
   // dialogs
   Pending pending = Pending::None;
   std::string pendingFile;  // the recent file Pending::OpenFile opens
-  bool openDialog = false, saveAsDialog = false, discardDialog = false, rejectDialog = false;
-  bool packDialog = false;
-  char pathInput[1024] = {};
+  bool discardDialog = false, rejectDialog = false;
+  FileDialog files;
+  FileAsk fileAsk = FileAsk::None;
+  int portalCell = -1;  // the cell a portal is placed on once its destination is chosen
+  bool focusPortalLevel = false;
+  // never losing work
+  std::unique_ptr<RecoveryStore> recovery;
+  AutosaveTimer autosave;
+  std::vector<Recovery> orphans;  // offered at start
+  bool recoverDialog = false;
+  // number fields: the one being typed in keeps its text until it is committed
+  std::string editingField;
+  char editingText[64] = {};
   std::string saveTarget;  // the save waiting for "save a rejected level?"
   bool showHelp = false;
   bool quit = false;
@@ -179,6 +199,11 @@ struct Editor::State {
   void save(const std::string& file, bool confirmed);
   void attempt(Pending what);
   void runPending();
+  void askFile(FileAsk what);
+  void fileChosen(const std::string& chosen);
+  void placePortal(int cell, const std::string& destination);
+  void copyForRecovery(bool now);
+  void recoveryDialog();
   void refreshProblems();
   void refreshTimeline();
   ViewPose currentPose();
@@ -202,6 +227,10 @@ struct Editor::State {
   void mapPane(const ImVec2& pos, const ImVec2& size);
   void viewPane(const ImVec2& pos, const ImVec2& size);
   void sidePanels(const ImVec2& pos, const ImVec2& size);
+  void dividers();
+  void fitMap();
+  void resetMapZoom();
+  void setUiScale(float scale);
   void propertiesPanel();
   void problemsPanel();
   void scriptPanel();
@@ -349,18 +378,183 @@ void Editor::State::runPending() {
   const Pending what = pending;
   pending = Pending::None;
   if (what == Pending::New) newLevel();
-  if (what == Pending::Open) {
-    openDialog = true;
-    std::snprintf(pathInput, sizeof pathInput, "%s", path.c_str());
-  }
+  if (what == Pending::Open) askFile(FileAsk::Open);
   if (what == Pending::OpenFile) openLevel(pendingFile);
-  if (what == Pending::Quit) quit = true;
+  if (what == Pending::Quit) {
+    quit = true;
+    if (recovery) recovery->discard();  // the user chose to leave the changes
+  }
+}
+
+void Editor::State::askFile(FileAsk what) {
+  std::error_code ec;
+  auto folderOf = [&](const std::string& file) {
+    if (file.empty()) return std::string();
+    const fs::path dir = fs::absolute(file, ec).parent_path();
+    return dir.string();
+  };
+  // Where a browse starts: beside the file in hand, else beside the last file opened.
+  std::string here = folderOf(path);
+  if (here.empty() && !recent.empty()) here = folderOf(recent.front());
+  const std::string name = path.empty() ? "" : fs::path(path).filename().string();
+  fileAsk = what;
+  switch (what) {
+    case FileAsk::Open:
+      files.open("Open a level", "Open", BrowseKind::Level, BrowsePurpose::Open, here);
+      break;
+    case FileAsk::SaveAs:
+      files.open("Save the level as", "Save", BrowseKind::Level, BrowsePurpose::Save, here,
+                 name.empty() ? "new-level.toml" : name, path.empty() || isSourcePath(path) ? ".toml" : ".dat");
+      break;
+    case FileAsk::Pack: {
+      std::string start = folderOf(packPath);
+      if (start.empty() && !here.empty()) start = here + "/textures";
+      files.open("Texture pack", "Use", BrowseKind::Pack, BrowsePurpose::Open, start,
+                 packPath.empty() ? "" : fs::path(packPath).filename().string());
+      break;
+    }
+    case FileAsk::Assets:
+      files.open("Play's assets folder", "Use this folder", BrowseKind::Folder, BrowsePurpose::Open,
+                 options.assets.empty() ? here : options.assets);
+      break;
+    case FileAsk::PortalDestination: {
+      const std::string assets = checkFolder(path, options.assets);
+      files.open("Portal destination", "Lead there", BrowseKind::Level, BrowsePurpose::Name,
+                 assets.empty() ? here : assets, "", ".dat");
+      break;
+    }
+    case FileAsk::None: break;
+  }
+}
+
+void Editor::State::fileChosen(const std::string& chosen) {
+  const FileAsk what = fileAsk;
+  fileAsk = FileAsk::None;
+  switch (what) {
+    case FileAsk::Open: openLevel(chosen); break;
+    case FileAsk::SaveAs: save(chosen, false); break;
+    case FileAsk::Pack:
+      packPath = chosen;
+      loadTextures();
+      if (packError.empty()) say("textures: " + packPath);
+      break;
+    case FileAsk::Assets:
+      options.assets = chosen;
+      checkedRevision = UINT64_MAX;
+      say("Play's assets: " + chosen);
+      break;
+    case FileAsk::PortalDestination: placePortal(portalCell, chosen); break;
+    case FileAsk::None: break;
+  }
+}
+
+void Editor::State::placePortal(int cell, const std::string& destination) {
+  if (cell < 0 || cell >= kGridCells) return;
+  const LevelData& l = doc.level();
+  Portal p{};
+  p.cellX = static_cast<uint8_t>(cell % kGridSize);
+  p.cellY = static_cast<uint8_t>(cell / kGridSize);
+  // A portal holds a level file's name: a source's is the level file it compiles to.
+  std::string name = fs::path(destination).filename().string();
+  if (isSourcePath(name)) name = fs::path(name).stem().string() + ".dat";
+  std::snprintf(p.levelName, sizeof p.levelName, "%s", name.c_str());
+  // It leads to the destination's start when that level can be read; else to this level's
+  // start, to be set in Properties.
+  LevelData there;
+  std::string error;
+  const LevelData& target = readLevel(destination, there, error) ? there : l;
+  p.destX = target.header.startX;
+  p.destY = target.header.startY;
+  p.destAngle = target.header.startAngle;
+  const std::string why = doc.addPortal(p);
+  applyEdit(why);
+  if (why.empty()) selectRecord({RecordKind::Portal, static_cast<int>(doc.level().portals.size()) - 1});
+}
+
+// The recovery copy: written when the autosave is due (or at once, on a signal), removed once
+// nothing is left unsaved.
+void Editor::State::copyForRecovery(bool now) {
+  if (!recovery) return;
+  if (!doc.changed()) {
+    if (recovery->hasCopy()) recovery->discard();
+    autosave.copied(doc.revision());
+    return;
+  }
+  if (!now && !autosave.due(SDL_GetTicks(), doc.revision(), true)) return;
+  std::string error;
+  if (recovery->write(doc.level(), path, error)) {
+    autosave.copied(doc.revision());
+  } else if (!now) {
+    say("autosave: " + error, true);
+    autosave.copied(doc.revision());  // said once; the next change tries again
+  }
+}
+
+void Editor::State::recoveryDialog() {
+  if (recoverDialog) {
+    ImGui::OpenPopup("Recover unsaved work");
+    recoverDialog = false;
+  }
+  if (!ImGui::BeginPopupModal("Recover unsaved work", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  geometry.popup = "Recover unsaved work";
+  ImGui::TextUnformatted("An editor that ended without saving left these changes:");
+  const bool alt = ImGui::GetIO().KeyAlt && !ImGui::GetIO().KeyCtrl;
+  int recover = -1, discard = -1;
+  for (size_t i = 0; i < orphans.size(); ++i) {
+    const Recovery& r = orphans[i];
+    ImGui::PushID(static_cast<int>(i));
+    char when[64] = "";
+    const time_t t = static_cast<time_t>(r.savedAt);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    ImGui::Text("%s  (copied %s)", r.original.empty() ? "a new level" : r.original.c_str(), when);
+    ImGui::SameLine();
+    if (ImGui::Button(i == 0 ? "Recover (Alt+R)" : "Recover") || (i == 0 && alt && ImGui::IsKeyPressed(SDL_SCANCODE_R, false)))
+      recover = static_cast<int>(i);
+    ImGui::SameLine();
+    if (ImGui::Button("Discard")) discard = static_cast<int>(i);
+    ImGui::PopID();
+  }
+  if (ImGui::Button("Later (Esc)") || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false)) ImGui::CloseCurrentPopup();
+  if (recover >= 0) {
+    const Recovery r = orphans[static_cast<size_t>(recover)];
+    LevelData level;
+    std::string error;
+    if (!readLevel(r.copy, level, error)) {
+      say("recovery: " + error, true);
+    } else {
+      doc = Document(std::move(level));
+      doc.markUnsaved();
+      path = r.original;
+      selected = {RecordKind::Header, 0};
+      selectedText = -1;
+      refusals.clear();
+      // The copy is this editor's to keep now; the old one goes.
+      copyForRecovery(true);
+      RecoveryStore::remove(r);
+      orphans.erase(orphans.begin() + recover);
+      say("recovered " + (r.original.empty() ? std::string("a new level") : r.original) + ": save it to keep it");
+    }
+    ImGui::CloseCurrentPopup();
+  } else if (discard >= 0) {
+    RecoveryStore::remove(orphans[static_cast<size_t>(discard)]);
+    orphans.erase(orphans.begin() + discard);
+    if (orphans.empty()) ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
 }
 
 // ---- Checks, timeline, view ----------------------------------------------------------------
 void Editor::State::refreshProblems() {
   if (checkedRevision == doc.revision()) return;
-  problems = checkLevel(doc.level());
+  // Judged where the game would find the level's files: its sounds, sprites and portals'
+  // destinations, as torva-level validate and check-portals judge them.
+  const std::string folder = checkFolder(path, options.assets);
+  problems = checkLevel(doc.level(), CheckPlace{folder, packError.empty() ? packPath : ""});
+  if (folder.empty() && !doc.level().portals.empty() && firstRejection(problems) == nullptr) {
+    problems.push_back({"portals: their destinations are not checked: no game assets folder is known (save the "
+                        "level as a .dat in one, or choose File > Play's assets folder)",
+                        RecordRef{RecordKind::Portal, 0}, false});
+  }
   checkedRevision = doc.revision();
 }
 
@@ -450,8 +644,9 @@ void Editor::State::play(bool fromHere) {
       say("Play from here: point at a cell of the map first", true);
       return;
     }
-    level.header.startX = static_cast<uint16_t>(hoverCell % kGridSize);
-    level.header.startY = static_cast<uint16_t>(hoverCell / kGridSize);
+    // The game starts at the pose even in a level whose intro starts by itself: the scratch
+    // copy has the intro's autostart cleared.
+    level = levelFromHere(level, hoverCell % kGridSize, hoverCell / kGridSize, level.header.startAngle);
   }
   const auto verdict = checkLevel(level);
   if (const Problem* rejection = firstRejection(verdict)) {
@@ -561,20 +756,47 @@ void Editor::State::idField(RecordKind kind, int index) {
 
 bool Editor::State::intField(const char* label, Field f, int index) {
   const FieldInfo info = fieldInfo(f);
-  int64_t value = doc.field(f, index);
   const std::string key =
       std::string(label) + "#" + std::to_string(static_cast<int>(f)) + "/" + std::to_string(index);
-  ImGui::SetNextItemWidth(140);
+  // The text typed is the field's own until Enter or a click elsewhere commits it: one edit, one
+  // step; a refused value changes nothing and the field shows the value again.
+  const bool editing = editingField == key;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%s", editing ? editingText : fieldText(doc, f, index).c_str());
   bool changed = false;
-  int64_t step = 1;
-  if (ImGui::InputScalar(label, ImGuiDataType_S64, &value, &step, nullptr, "%lld")) {
-    applyEdit(doc.setField(f, index, value), key);
-    changed = true;
+  ImGui::PushID(key.c_str());
+  ImGui::SetNextItemWidth(104);
+  ImGui::InputText("##value", shown, sizeof shown, ImGuiInputTextFlags_AutoSelectAll);
+  if (ImGui::IsItemActive()) {
+    editingField = key;
+    std::snprintf(editingText, sizeof editingText, "%s", shown);
   }
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip("%s: %lld..%lld", info.name, static_cast<long long>(info.min),
-                      static_cast<long long>(info.max));
+    ImGui::SetTooltip("%s: %lld..%lld (Enter or a click elsewhere sets it)", info.name,
+                      static_cast<long long>(info.min), static_cast<long long>(info.max));
   }
+  if (ImGui::IsItemDeactivated() && editingField == key) {
+    const std::string before = fieldText(doc, f, index);
+    // Esc gives the typing up.
+    if (!ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false) && std::string(editingText) != before) {
+      const uint64_t was = doc.revision();
+      applyEdit(commitFieldText(doc, f, index, editingText), key);
+      changed = doc.revision() != was;
+    }
+    editingField.clear();
+  }
+  // The buttons step the value by one, each click one step.
+  for (int d : {-1, 1}) {
+    ImGui::SameLine(0, 2);
+    if (ImGui::Button(d < 0 ? "-" : "+", ImVec2(ImGui::GetFrameHeight(), 0))) {
+      const uint64_t was = doc.revision();
+      applyEdit(doc.setField(f, index, doc.field(f, index) + d), key);
+      changed = changed || doc.revision() != was;
+    }
+  }
+  ImGui::SameLine();
+  ImGui::TextUnformatted(label);
+  ImGui::PopID();
   auto it = refusals.find(key);
   if (it != refusals.end()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "refused: %s", it->second.c_str());
   return changed;
@@ -597,19 +819,13 @@ void Editor::State::menuBar() {
     }
     if (ImGui::MenuItem("Save", "Ctrl+S")) {
       if (path.empty())
-        saveAsDialog = true;
+        askFile(FileAsk::SaveAs);
       else
         save(path, false);
     }
-    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) {
-      saveAsDialog = true;
-      std::snprintf(pathInput, sizeof pathInput, "%s", path.c_str());
-    }
+    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) askFile(FileAsk::SaveAs);
     ImGui::Separator();
-    if (ImGui::MenuItem("Texture pack...")) {
-      packDialog = true;
-      std::snprintf(pathInput, sizeof pathInput, "%s", packPath.c_str());
-    }
+    if (ImGui::MenuItem("Texture pack...")) askFile(FileAsk::Pack);
     if (ImGui::MenuItem("Generated textures", nullptr, packPath.empty())) {
       packPath.clear();
       loadTextures();
@@ -617,6 +833,9 @@ void Editor::State::menuBar() {
     ImGui::Separator();
     if (ImGui::MenuItem("Play", "F5")) play(false);
     if (ImGui::MenuItem("Play from here", "F6")) play(true);
+    const std::string assetsItem =
+        "Play's assets folder..." + (options.assets.empty() ? std::string() : " (" + options.assets + ")");
+    if (ImGui::MenuItem(assetsItem.c_str())) askFile(FileAsk::Assets);
     ImGui::Separator();
     if (ImGui::MenuItem("Quit", "Ctrl+Q")) attempt(Pending::Quit);
     ImGui::EndMenu();
@@ -639,6 +858,14 @@ void Editor::State::menuBar() {
     }
     if (ImGui::MenuItem("Camera: cutscene", nullptr, camera == CameraMode::Cutscene))
       camera = CameraMode::Cutscene;
+    ImGui::Separator();
+    if (ImGui::MenuItem("Fit the map", "Home")) fitMap();
+    if (ImGui::MenuItem("Reset the map's zoom", "Shift+Home")) resetMapZoom();
+    ImGui::MenuItem("Panels side by side", "F7", &layout.sideBySide);
+    ImGui::Separator();
+    if (ImGui::MenuItem("Larger text", "Ctrl+=")) setUiScale(stepUiScale(uiScale, 1));
+    if (ImGui::MenuItem("Smaller text", "Ctrl+-")) setUiScale(stepUiScale(uiScale, -1));
+    if (ImGui::MenuItem("Text as the display sets it", "Ctrl+0")) setUiScale(displayScale);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Help")) {
@@ -720,6 +947,7 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
   ImGui::PopStyleVar();
   const ImVec2 area = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
+  mapArea = ImVec2(avail.x, avail.y - 22);
   ImGui::InvisibleButton("map", ImVec2(avail.x, avail.y - 22),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
@@ -940,16 +1168,9 @@ void Editor::State::mapPane(const ImVec2& pos, const ImVec2& size) {
           selectRecord({RecordKind::Portal, portalAt(hoverCell)});
           break;
         }
-        Portal p{};
-        p.cellX = static_cast<uint8_t>(cx);
-        p.cellY = static_cast<uint8_t>(cy);
-        std::snprintf(p.levelName, sizeof p.levelName, "%s", kDefaultPortalLevel);
-        p.destX = l.header.startX;
-        p.destY = l.header.startY;
-        p.destAngle = l.header.startAngle;
-        const std::string why = doc.addPortal(p);
-        applyEdit(why);
-        if (why.empty()) selectRecord({RecordKind::Portal, static_cast<int>(doc.level().portals.size()) - 1});
+        // A portal leads where the user says: its destination is asked for first.
+        portalCell = hoverCell;
+        askFile(FileAsk::PortalDestination);
         break;
       }
       case Tool::Start:
@@ -1048,7 +1269,10 @@ void Editor::State::viewPane(const ImVec2& pos, const ImVec2& size) {
   }
   ImGui::SameLine();
   ImGui::SetNextItemWidth(70);
-  ImGui::SliderInt("zoom", &viewZoom, 1, 3);
+  // The zoom asked for sizes the pane; the largest that fits is shown.
+  int zoom = viewZoom;
+  if (ImGui::SliderInt("zoom", &zoom, 1, 4) && !layout.sideBySide)
+    layout.viewHeight = (static_cast<float>(kFrameHeight * zoom) + kViewControls * uiScale) / uiScale;
   ImGui::SameLine();
   if (ImGui::Button(link.running() ? "Restart engine" : "Start engine")) startEngine();
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -1436,35 +1660,125 @@ void Editor::State::cutscenePanel() {
 }
 
 void Editor::State::sidePanels(const ImVec2& pos, const ImVec2& size) {
+  constexpr ImGuiWindowFlags kPane =
+      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
+  refreshProblems();
+  const std::string problemsTitle = "Problems (" + std::to_string(problems.size()) + ")###problems";
+  cutsceneTabOpen = false;
+  // Each panel's content scrolls in a region of its own: the tab bar or title stays in sight.
+  auto content = [this](PanelId id) {
+    ImGui::BeginChild("content");
+    switch (id) {
+      case PanelId::Properties: propertiesPanel(); break;
+      case PanelId::Script: scriptPanel(); break;
+      case PanelId::Cutscene:
+        cutsceneTabOpen = true;
+        cutscenePanel();
+        break;
+      case PanelId::Problems: problemsPanel(); break;
+    }
+    ImGui::EndChild();
+  };
+  const PanelId order[kPanelCount] = {PanelId::Properties, PanelId::Script, PanelId::Cutscene, PanelId::Problems};
+  const char* titles[kPanelCount] = {"Properties", "Script", "Cutscene", problemsTitle.c_str()};
+  if (layout.sideBySide) {
+    for (size_t i = 0; i < kPanelCount; ++i) {
+      const Rect& r = rects.panels[i];
+      ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+      ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
+      ImGui::Begin(titles[i], nullptr, kPane);
+      content(order[i]);
+      ImGui::End();
+    }
+    return;
+  }
   ImGui::SetNextWindowPos(pos);
   ImGui::SetNextWindowSize(size);
-  ImGui::Begin("Panels", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoTitleBar);
-  cutsceneTabOpen = false;
+  ImGui::Begin("Panels", nullptr, kPane | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar);
   if (ImGui::BeginTabBar("tabs")) {
-    if (ImGui::BeginTabItem("Properties")) {
-      propertiesPanel();
-      ImGui::EndTabItem();
-    }
-    refreshProblems();
-    const std::string problemsTitle = "Problems (" + std::to_string(problems.size()) + ")###problems";
-    if (ImGui::BeginTabItem(problemsTitle.c_str())) {
-      problemsPanel();
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Script")) {
-      scriptPanel();
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Cutscene")) {
-      cutsceneTabOpen = true;
-      cutscenePanel();
-      ImGui::EndTabItem();
+    // Problems second, as it always was in the tab bar.
+    for (size_t k : {size_t(0), size_t(3), size_t(1), size_t(2)}) {
+      if (ImGui::BeginTabItem(titles[k])) {
+        content(order[k]);
+        ImGui::EndTabItem();
+      }
     }
     ImGui::EndTabBar();
   }
   ImGui::End();
+}
+
+// The dividers between panes: a drag moves them (the layout keeps every pane at its minimum).
+void Editor::State::dividers() {
+  struct Divider {
+    const Rect* rect;
+    int which;
+    bool vertical;  // dragged along x
+  };
+  std::vector<Divider> all = {{&rects.mapDivider, 0, true}};
+  if (layout.sideBySide) {
+    all.push_back({&rects.stripDivider, 2, false});
+    for (size_t i = 0; i + 1 < kPanelCount; ++i) all.push_back({&rects.columnDividers[i], 3 + static_cast<int>(i), true});
+  } else {
+    all.push_back({&rects.viewDivider, 1, false});
+  }
+  for (const Divider& d : all) {
+    const Rect& r = *d.rect;
+    if (r.w <= 0 || r.h <= 0) continue;
+    const std::string id = "##divider" + std::to_string(d.which);
+    ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+    ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar(2);
+    ImGui::InvisibleButton("drag", ImVec2(r.w, r.h));
+    const bool active = ImGui::IsItemActive(), hovered = ImGui::IsItemHovered();
+    if (active || hovered) ImGui::SetMouseCursor(d.vertical ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.right(), r.bottom()),
+                                              active ? IM_COL32(110, 140, 200, 255)
+                                                     : hovered ? IM_COL32(80, 90, 120, 255) : IM_COL32(40, 40, 48, 255));
+    if (active) {
+      const ImVec2 delta = ImGui::GetIO().MouseDelta;
+      const float by = d.vertical ? delta.x : delta.y;
+      if (by != 0) dragDivider(layout, rects, d.which, by, uiScale);
+    }
+    ImGui::End();
+  }
+}
+
+void Editor::State::fitMap() {
+  if (mapArea.x <= 0 || mapArea.y <= 0) return;
+  const MapZoom z = torvaedit::fitMap(mapArea.x, mapArea.y, kMinCellPixels, kMaxCellPixels);
+  cellPixels = z.cellPixels;
+  pan = ImVec2(z.panX, z.panY);
+}
+
+void Editor::State::resetMapZoom() {
+  const MapZoom z = torvaedit::resetMapZoom({cellPixels, pan.x, pan.y}, mapArea.x, mapArea.y, kDefaultCellPixels);
+  cellPixels = z.cellPixels;
+  pan = ImVec2(z.panX, z.panY);
+}
+
+void Editor::State::setUiScale(float scale) {
+  uiScale = scale;
+  ImGuiIO& io = ImGui::GetIO();
+  io.FontGlobalScale = scale;
+  ImGuiStyle fresh;
+  ImGui::StyleColorsDark(&fresh);
+  fresh.ScaleAllSizes(scale);
+  ImGui::GetStyle() = fresh;
+  // The window may not be made smaller than its panes at this scale (nor than the screen).
+  int w = static_cast<int>(kMinWindowWidth * scale), h = static_cast<int>(kMinWindowHeight * scale);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) == 0) {
+    w = std::min(w, usable.w);
+    h = std::min(h, usable.h);
+  }
+  SDL_SetWindowMinimumSize(window, w, h);
+  say("text and panes at " + std::to_string(static_cast<int>(std::lround(scale * 100))) + "%");
 }
 
 void Editor::State::statusBar(const ImVec2& pos, const ImVec2& size) {
@@ -1482,40 +1796,9 @@ void Editor::State::statusBar(const ImVec2& pos, const ImVec2& size) {
 
 void Editor::State::dialogs() {
   geometry.popup.clear();
-  auto pathPopup = [this](const char* id, bool& flag, const char* prompt, const char* action) -> bool {
-    if (flag) {
-      ImGui::OpenPopup(id);
-      flag = false;
-    }
-    bool accepted = false;
-    if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-      geometry.popup = id;
-      ImGui::TextUnformatted(prompt);
-      if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-      ImGui::SetNextItemWidth(560);
-      const bool enter =
-          ImGui::InputText("##path", pathInput, sizeof pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
-      if (ImGui::Button(action) || enter) {
-        accepted = pathInput[0] != 0;
-        ImGui::CloseCurrentPopup();
-      }
-      ImGui::SameLine();
-      if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) ImGui::CloseCurrentPopup();
-      ImGui::EndPopup();
-    }
-    return accepted;
-  };
-  if (pathPopup("Open a level", openDialog, "Level file (.dat) or source (.toml):", "Open"))
-    openLevel(pathInput);
-  if (pathPopup("Save the level as", saveAsDialog,
-                "File to write (.toml: the source, anything else: the level file):", "Save")) {
-    save(pathInput, false);
-  }
-  if (pathPopup("Texture pack", packDialog, "Texture pack file (texturepack.bin):", "Use")) {
-    packPath = pathInput;
-    loadTextures();
-    if (packError.empty()) say("textures: " + packPath);
-  }
+  std::string chosen;
+  if (files.draw(chosen, geometry.popup)) fileChosen(chosen);
+  if (!files.isOpen()) fileAsk = FileAsk::None;
 
   if (discardDialog) {
     ImGui::OpenPopup("Unsaved changes");
@@ -1524,11 +1807,13 @@ void Editor::State::dialogs() {
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     geometry.popup = "Unsaved changes";
     ImGui::Text("%s has changes that are not saved.", path.empty() ? "The new level" : path.c_str());
-    const bool keys = !ImGui::GetIO().KeyCtrl;
-    if (ImGui::Button("Save (S)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_S, false))) {
+    // Answered by the buttons or by keys with Alt, never by a plain letter: the user may be
+    // typing a name for the dialog that comes next.
+    const bool keys = ImGui::GetIO().KeyAlt && !ImGui::GetIO().KeyCtrl;
+    if (ImGui::Button("Save (Alt+S)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_S, false))) {
       ImGui::CloseCurrentPopup();
       if (path.empty()) {
-        saveAsDialog = true;
+        askFile(FileAsk::SaveAs);
         pending = Pending::None;
       } else {
         save(path, false);
@@ -1536,7 +1821,7 @@ void Editor::State::dialogs() {
       }
     }
     ImGui::SameLine();
-    if (ImGui::Button("Discard (D)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_D, false))) {
+    if (ImGui::Button("Discard (Alt+D)") || (keys && ImGui::IsKeyPressed(SDL_SCANCODE_D, false))) {
       ImGui::CloseCurrentPopup();
       runPending();
     }
@@ -1615,7 +1900,17 @@ void Editor::State::shortcuts() {
   ImGuiIO& io = ImGui::GetIO();
   auto pressed = [](SDL_Scancode k) { return ImGui::IsKeyPressed(k, false); };
   if (pressed(SDL_SCANCODE_F1)) showHelp = !showHelp;
-  if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) return;
+  if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) {
+    // A menu or a context menu (no dialog): Esc closes it, Ctrl+Q quits from it.
+    if (geometry.popup.empty() && !files.isOpen()) {
+      if (pressed(SDL_SCANCODE_ESCAPE)) ImGui::ClosePopupsExceptModals();
+      if (io.KeyCtrl && pressed(SDL_SCANCODE_Q)) {
+        ImGui::ClosePopupsExceptModals();
+        attempt(Pending::Quit);
+      }
+    }
+    return;
+  }
   if (io.KeyCtrl) {
     if (pressed(SDL_SCANCODE_Z) && io.KeyShift)
       doc.redo();
@@ -1625,10 +1920,12 @@ void Editor::State::shortcuts() {
     if (pressed(SDL_SCANCODE_N)) attempt(Pending::New);
     if (pressed(SDL_SCANCODE_O)) attempt(Pending::Open);
     if (pressed(SDL_SCANCODE_Q)) attempt(Pending::Quit);
+    if (pressed(SDL_SCANCODE_EQUALS) || pressed(SDL_SCANCODE_KP_PLUS)) setUiScale(stepUiScale(uiScale, 1));
+    if (pressed(SDL_SCANCODE_MINUS) || pressed(SDL_SCANCODE_KP_MINUS)) setUiScale(stepUiScale(uiScale, -1));
+    if (pressed(SDL_SCANCODE_0)) setUiScale(displayScale);
     if (pressed(SDL_SCANCODE_S)) {
       if (io.KeyShift || path.empty()) {
-        saveAsDialog = true;
-        std::snprintf(pathInput, sizeof pathInput, "%s", path.c_str());
+        askFile(FileAsk::SaveAs);
       } else {
         save(path, false);
       }
@@ -1641,6 +1938,13 @@ void Editor::State::shortcuts() {
   if (pressed(SDL_SCANCODE_F4)) camera = CameraMode::Mouse;
   if (pressed(SDL_SCANCODE_F5)) play(false);
   if (pressed(SDL_SCANCODE_F6)) play(true);
+  if (pressed(SDL_SCANCODE_F7)) layout.sideBySide = !layout.sideBySide;
+  if (pressed(SDL_SCANCODE_HOME)) {
+    if (io.KeyShift)
+      resetMapZoom();
+    else
+      fitMap();
+  }
   if (viewHovered && camera == CameraMode::Free) return;  // the letters fly the camera there
   if (pressed(SDL_SCANCODE_DELETE)) deleteSelection();
   if (pressed(SDL_SCANCODE_V)) tool = Tool::Select;
@@ -1683,6 +1987,12 @@ Editor::Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& 
   s.window = window;
   s.renderer = renderer;
   s.options = options;
+  // The UI scale the display asks for (its DPI; 96 is 1).
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &dpi, nullptr, nullptr) != 0) dpi = 0;
+  s.displayScale = uiScaleForDpi(dpi);
+  s.setUiScale(s.displayScale);
+  s.message.clear();
   s.viewTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     kFrameWidth, kFrameHeight);
   SDL_SetTextureBlendMode(s.viewTexture, SDL_BLENDMODE_NONE);
@@ -1691,8 +2001,15 @@ Editor::Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& 
                                        kFrameWidth, kCaptionBandRows);
   SDL_SetTextureScaleMode(s.captionTexture, SDL_ScaleModeNearest);
   s.loadRecent();
+  // Preview blocks that editors which are gone left in shared memory go first.
+  removeStaleBlocks();
+  s.recovery = std::make_unique<RecoveryStore>(options.stateDir, static_cast<int64_t>(getpid()));
+  s.orphans = s.recovery->orphans();
+  s.recoverDialog = !s.orphans.empty();
   s.packPath = options.pack;
   if (!options.file.empty()) s.openLevel(options.file);
+  // A new level takes the assets folder's pack, as a level opened from that folder would.
+  if (s.packPath.empty() && s.path.empty() && !options.assets.empty()) s.packPath = packBeside(options.assets + "/level");
   if (s.slots.empty()) s.loadTextures();
   s.startEngine();
   s.freePose = startPose(s.doc.level());
@@ -1721,6 +2038,16 @@ bool Editor::animating() const {
 
 void Editor::requestQuit() {
   s_->attempt(Pending::Quit);
+}
+void Editor::dropFile(const std::string& file) {
+  s_->pendingFile = file;
+  s_->attempt(Pending::OpenFile);
+}
+void Editor::idle() {
+  s_->copyForRecovery(false);
+}
+void Editor::endingBySignal() {
+  s_->copyForRecovery(true);
 }
 bool Editor::done() const {
   return s_->quit;
@@ -1775,17 +2102,22 @@ void Editor::frame() {
   s.menuBar();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const float top = ImGui::GetFrameHeight();
-  const float statusHeight = 26;
-  const float h = display.y - top - statusHeight;
-  s.toolColumn(ImVec2(0, top), ImVec2(kToolColumnWidth, h));
-  s.mapPane(ImVec2(kToolColumnWidth, top), ImVec2(kMapPaneWidth, h));
-  const float right = kToolColumnWidth + kMapPaneWidth;
-  const float viewHeight = static_cast<float>(kFrameHeight * s.viewZoom) + 80;
-  s.viewPane(ImVec2(right, top), ImVec2(display.x - right, viewHeight));
-  s.sidePanels(ImVec2(right, top + viewHeight), ImVec2(display.x - right, h - viewHeight));
-  s.statusBar(ImVec2(0, display.y - statusHeight), ImVec2(display.x, statusHeight));
+  const float statusHeight = ImGui::GetFrameHeight() + 6;
+  s.rects = computeLayout(s.layout, display.x, display.y, top, statusHeight, s.uiScale);
+  const LayoutRects& r = s.rects;
+  auto at = [](const Rect& x) { return ImVec2(x.x, x.y); };
+  auto size = [](const Rect& x) { return ImVec2(x.w, x.h); };
+  s.viewZoom = r.viewZoom;
+  s.toolColumn(at(r.tools), size(r.tools));
+  s.mapPane(at(r.map), size(r.map));
+  s.viewPane(at(r.view), size(r.view));
+  s.sidePanels(at(r.panels[0]), size(r.panels[0]));
+  s.dividers();
+  s.statusBar(at(r.status), size(r.status));
   s.dialogs();
+  s.recoveryDialog();
   s.helpOverlay();
+  s.copyForRecovery(false);
   s.refreshProblems();
   s.updateView();
   s.writeGeometry();

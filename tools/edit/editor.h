@@ -20,6 +20,7 @@ struct EditorOptions {
   std::string engine;        // the engine for the 3D view and Play ("" = none)
   std::string geometryFile;  // where to write the views' screen rectangles ("" = nowhere)
   std::string configDir;     // the recent-file list's folder
+  std::string stateDir;      // the recovery copies' folder ("" = none kept)
 };
 
 class Editor {
@@ -36,6 +37,13 @@ class Editor {
   bool animating() const;
   // The window's close button: asks first when there are unsaved changes.
   void requestQuit();
+  // A file dropped on the window: opened as Open would (asking first about unsaved changes).
+  void dropFile(const std::string& file);
+  // Called when the loop wakes without an event (at least once a second): the autosave.
+  void idle();
+  // The process is asked to end (SIGTERM, SIGHUP): unsaved changes are copied for recovery at
+  // once. The editor is then destroyed, which ends the engine and removes its preview block.
+  void endingBySignal();
   bool done() const;
 
  private:

@@ -204,6 +204,17 @@ BrowseOutcome FileBrowser::submit() {
     message_.clear();
     return out;
   }
+  if (purpose_ == BrowsePurpose::Name) {
+    if (fs::path(path).extension().empty()) path += defaultExtension_;
+    if (fs::exists(fs::status(path, ec)) && !fs::is_regular_file(fs::status(path, ec))) {
+      const std::string why = toolio::fileProblem(path);
+      return refuse(why.empty() ? "is not a file" : why);
+    }
+    out.action = BrowseOutcome::Choose;
+    out.path = path;
+    message_.clear();
+    return out;
+  }
   // Saving: a name without an extension gets the default one, and the folder must exist.
   if (fs::path(path).extension().empty()) path += defaultExtension_;
   return submitSave(path, out);

@@ -18,7 +18,11 @@ enum class BrowseKind {
   Folder,  // a folder (a game's assets folder): files are only shown, never chosen
 };
 // What the chosen name is for.
-enum class BrowsePurpose { Open, Save };
+enum class BrowsePurpose {
+  Open,  // an existing file that can be read
+  Save,  // a file to write: a new name, or an existing file after the overwrite question
+  Name,  // a name, whether a file has it yet or not (a portal's destination)
+};
 
 struct BrowseEntry {
   std::string name;  // the name in its folder

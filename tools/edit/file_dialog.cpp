@@ -124,7 +124,10 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
     focusPath_ = false;
   }
   ImGui::SetNextItemWidth(kListWidth - 110);
-  const bool enter = ImGui::InputText("##path", path_, sizeof path_, ImGuiInputTextFlags_EnterReturnsTrue);
+  // Typing replaces what the box holds (its text is selected when it gets the focus): a name
+  // typed is the name, never joined to the one that was there.
+  const bool enter = ImGui::InputText("##path", path_, sizeof path_,
+                                      ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
   if (!browser_.message().empty()) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "%s", browser_.message().c_str());
   if (!done && (ImGui::Button(action_.c_str()) || enter) && !asking_ && submit(chosen)) done = true;
   ImGui::SameLine();

@@ -7,12 +7,18 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include "../common/files.h"
 #include "editor.h"
+#include "platform/sdl/video_open.h"
 #include "preview_client.h"
+#include "recovery.h"
+#include "signal_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +95,13 @@ int main(int argc, char** argv) {
     const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
     if (fs::is_regular_file(beside, ec)) options.engine = beside.string();
   } else if (!fs::is_regular_file(options.engine, ec)) {
-    std::fprintf(stderr, "torva-edit: %s: no such engine; the 3D view stays empty\n", options.engine.c_str());
+    const std::string why = toolio::fileProblem(options.engine);
+    std::fprintf(stderr, "torva-edit: --engine %s: %s; the 3D view stays empty and Play cannot start\n",
+                 options.engine.c_str(), why.empty() ? "is not a program" : why.c_str());
+    options.engine.clear();
+  } else if (::access(options.engine.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "torva-edit: --engine %s: is not executable; the 3D view stays empty and Play cannot start\n",
+                 options.engine.c_str());
     options.engine.clear();
   }
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -98,12 +110,21 @@ int main(int argc, char** argv) {
     options.configDir = std::string(config) + "/torva-edit";
   else if (home != nullptr && home[0] != 0)
     options.configDir = std::string(home) + "/.config/torva-edit";
+  options.stateDir = torvaedit::stateFolder(std::getenv("XDG_STATE_HOME"), home);
 
-  // SIGTERM and SIGINT end the editor as they end any program; SDL would turn them into a close
-  // request, which asks about unsaved changes and waits for an answer no one can give.
+  // SDL would turn SIGTERM and SIGINT into a close request, which asks about unsaved changes
+  // and waits for an answer no one can give. SIGINT ends the editor as it ends any program;
+  // SIGTERM and SIGHUP first copy unsaved changes for recovery (the signal watch below).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "torva-edit: cannot start SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  // Without a display the editor says so and ends, as the game does, rather than run unseen.
+  std::string noDisplay;
+  if (!openVideo(&noDisplay)) {
+    std::fprintf(stderr, "torva-edit: cannot open the window: %s\n", noDisplay.c_str());
+    SDL_Quit();
     return 1;
   }
   SDL_Window* window =
@@ -139,6 +160,13 @@ int main(int argc, char** argv) {
   ImGui_ImplSDLRenderer_Init(renderer);
 
   int status = 0;
+  // A termination signal wakes the loop's wait with an event of its own.
+  static Uint32 wakeEvent = SDL_RegisterEvents(1);
+  torvaedit::startSignalWatch([]() {
+    SDL_Event e{};
+    e.type = wakeEvent;
+    SDL_PushEvent(&e);
+  });
   {
     torvaedit::Editor editor(window, renderer, options);
     int settle = kSettleFrames;
@@ -166,14 +194,24 @@ int main(int argc, char** argv) {
         keys.KeySuper = (e.key.keysym.mod & KMOD_GUI) != 0;
       }
     };
-    while (!editor.done()) {
+    auto handle = [&](SDL_Event& e) {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      track(e);
+      if (e.type == SDL_QUIT) editor.requestQuit();
+      if (e.type == SDL_DROPFILE && e.drop.file != nullptr) {
+        editor.dropFile(e.drop.file);
+        SDL_free(e.drop.file);
+      }
+    };
+    while (!editor.done() && torvaedit::pendingSignal() == 0) {
       SDL_Event ev;
       bool had = false;
       if (settle == 0 && !editor.animating()) {
-        if (!SDL_WaitEventTimeout(&ev, kIdleWakeMs)) continue;
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-        track(ev);
-        if (ev.type == SDL_QUIT) editor.requestQuit();
+        if (!SDL_WaitEventTimeout(&ev, kIdleWakeMs)) {
+          editor.idle();
+          continue;
+        }
+        handle(ev);
         had = true;
       }
       // A key or button event ends the batch: this ImGui reads keys and buttons as states once a
@@ -183,9 +221,7 @@ int main(int argc, char** argv) {
                e.type == SDL_MOUSEBUTTONUP;
       };
       while (!(had && isPress(ev)) && SDL_PollEvent(&ev)) {
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-        track(ev);
-        if (ev.type == SDL_QUIT) editor.requestQuit();
+        handle(ev);
         had = true;
       }
       if (had)
@@ -208,12 +244,15 @@ int main(int argc, char** argv) {
       const uint32_t spent = SDL_GetTicks() - start;
       if (editor.animating() && spent < kFrameMs) SDL_Delay(kFrameMs - spent);
     }
-  }
+    if (torvaedit::pendingSignal() != 0) editor.endingBySignal();
+  }  // the editor ends its engine here, which removes the preview block
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
+  if (const int sig = torvaedit::pendingSignal()) torvaedit::endBySignal(sig);
+  torvaedit::stopSignalWatch();
   return status;
 }

@@ -51,6 +51,18 @@ bool unlinkShared(const std::string& name) { return ::shm_unlink(("/" + name).c_
 
 }  // namespace
 
+bool AutosaveTimer::due(uint32_t nowMs, uint64_t revision, bool changed) {
+  if (!changed || revision == copiedRevision_) {
+    pending_ = false;
+    return false;
+  }
+  if (!pending_) {
+    pending_ = true;
+    sinceMs_ = nowMs;
+  }
+  return nowMs - sinceMs_ >= kAutosaveMs;
+}
+
 std::string stateFolder(const char* xdgStateHome, const char* home) {
   if (xdgStateHome != nullptr && xdgStateHome[0] == '/') return std::string(xdgStateHome) + "/torva-edit";
   if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/torva-edit";

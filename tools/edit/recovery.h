@@ -16,6 +16,25 @@ namespace torvaedit {
 
 constexpr uint32_t kAutosaveMs = 30000;  // unsaved changes are copied at most this long after they are made
 
+// When the autosave writes: once kAutosaveMs have passed since the first change the last copy
+// does not hold. Times are a wrapping millisecond clock.
+class AutosaveTimer {
+ public:
+  // True when a copy is due now for the document at `revision` (`changed`: it differs from
+  // its file).
+  bool due(uint32_t nowMs, uint64_t revision, bool changed);
+  // A copy of `revision` was written (or nothing needs one).
+  void copied(uint64_t revision) {
+    copiedRevision_ = revision;
+    pending_ = false;
+  }
+
+ private:
+  uint64_t copiedRevision_ = 0;
+  bool pending_ = false;  // a change since the copy, first seen at sinceMs_
+  uint32_t sinceMs_ = 0;
+};
+
 // The folder recovery copies live in: $XDG_STATE_HOME/torva-edit, else ~/.local/state/torva-edit
 // ("" when neither variable is set). An XDG_STATE_HOME that is not absolute is ignored, as the
 // base directory rules say.

@@ -164,6 +164,33 @@ TEST(FileBrowser, SavingAsksBeforeReplacingAndTakesTheTypedNameWhole) {
   EXPECT_EQ(b.submit().action, BrowseOutcome::AskOverwrite);
 }
 
+// A portal's destination: a name is taken whether its file exists yet or not.
+TEST(FileBrowser, ANameIsTakenWhetherItsFileExistsOrNot) {
+  Tree t;
+  struct Case {
+    std::string typed;
+    BrowseOutcome::Action action;
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"keep.dat", BrowseOutcome::Choose, t.at("keep.dat"), ""},
+      {"later.dat", BrowseOutcome::Choose, t.at("later.dat"), ""},
+      {"later", BrowseOutcome::Choose, t.at("later.dat"), ""},
+      {"fifo.dat", BrowseOutcome::Stay, "", t.at("fifo.dat") + ": is a pipe or device"},
+      {"campaign", BrowseOutcome::Entered, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileBrowser b;
+    b.open(BrowseKind::Level, BrowsePurpose::Name, t.root.string(), c.typed, ".dat");
+    const BrowseOutcome out = b.submit();
+    EXPECT_EQ(out.action, c.action);
+    EXPECT_EQ(out.path, c.path);
+    EXPECT_EQ(out.message, c.message);
+  }
+}
+
 TEST(FileBrowser, AFolderIsChosenByItsPathOrAsTheOneShown) {
   Tree t;
   FileBrowser b;

@@ -70,6 +70,36 @@ TEST(Recovery, TheStateFolderFollowsTheBaseDirectoryRules) {
   for (const Case& c : cases) EXPECT_EQ(stateFolder(c.state, c.home), c.want) << (c.state ? c.state : "(unset)");
 }
 
+TEST(Recovery, TheAutosaveCopiesThirtySecondsAfterTheFirstUncopiedChange) {
+  struct Tick {
+    uint32_t now;
+    uint64_t revision;
+    bool changed;
+    bool due;
+  };
+  // Near the clock's wrap, so that the difference of two times is what counts.
+  const uint32_t t0 = 0xFFFF0000u;
+  const Tick ticks[] = {
+      {t0, 0, false, false},                 // nothing unsaved
+      {t0 + 1000, 1, true, false},           // the first change: its 30 s begin
+      {t0 + 20000, 5, true, false},          // later changes do not move it on
+      {t0 + 1000 + kAutosaveMs - 1, 6, true, false},
+      {t0 + 1000 + kAutosaveMs, 6, true, true},
+  };
+  AutosaveTimer timer;
+  for (const Tick& t : ticks) EXPECT_EQ(timer.due(t.now, t.revision, t.changed), t.due) << t.now - t0;
+  timer.copied(6);
+  EXPECT_FALSE(timer.due(t0 + 90000, 6, true));       // the copy holds it
+  EXPECT_FALSE(timer.due(t0 + 91000, 7, true));       // a new change: 30 s from now
+  EXPECT_FALSE(timer.due(t0 + 91000 + kAutosaveMs - 1, 8, true));
+  EXPECT_TRUE(timer.due(t0 + 91000 + kAutosaveMs, 8, true));
+  // Saved (or undone back to the file) before the time: nothing is due, and the next change
+  // starts afresh.
+  EXPECT_FALSE(timer.due(t0 + 200000, 9, false));
+  EXPECT_FALSE(timer.due(t0 + 200001, 10, true));
+  EXPECT_TRUE(timer.due(t0 + 200001 + kAutosaveMs, 10, true));
+}
+
 TEST(Recovery, ACopyIsWrittenWholeAndReadBackExactly) {
   TempDir t;
   const fs::path folder = t.path / "state" / "torva-edit";  // made when first needed
