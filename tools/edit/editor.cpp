@@ -1902,7 +1902,7 @@ void Editor::State::shortcuts() {
   if (pressed(SDL_SCANCODE_F1)) showHelp = !showHelp;
   if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) {
     // A menu or a context menu (no dialog): Esc closes it, Ctrl+Q quits from it.
-    if (geometry.popup.empty() && !files.isOpen()) {
+    if ((geometry.popup.empty() || geometry.popup == "menu") && !files.isOpen()) {
       if (pressed(SDL_SCANCODE_ESCAPE)) ImGui::ClosePopupsExceptModals();
       if (io.KeyCtrl && pressed(SDL_SCANCODE_Q)) {
         ImGui::ClosePopupsExceptModals();
@@ -1964,6 +1964,8 @@ void Editor::State::shortcuts() {
 }
 
 void Editor::State::writeGeometry() {
+  // A menu open without a dialog is told as "menu".
+  if (geometry.popup.empty() && ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) geometry.popup = "menu";
   if (options.geometryFile.empty() || geometry == lastGeometry) return;
   lastGeometry = geometry;
   char text[512];

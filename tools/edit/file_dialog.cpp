@@ -48,7 +48,8 @@ bool FileDialog::submit(std::string& chosen) {
   browser_.typed = path_;
   const BrowseOutcome out = browser_.submit();
   syncPath();
-  focusPath_ = true;
+  // Focusing the path box would close the question asked over it.
+  focusPath_ = out.action != BrowseOutcome::AskOverwrite;
   switch (out.action) {
     case BrowseOutcome::Choose:
       chosen = out.path;
@@ -119,7 +120,7 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
   // The path box: a name in the folder, or a path; Enter goes.
   ImGui::TextUnformatted(browser_.kind() == BrowseKind::Folder ? "Folder:" : "Name or path:");
   ImGui::SameLine();
-  if (focusPath_) {
+  if (focusPath_ && !asking_ && !askWanted_) {
     ImGui::SetKeyboardFocusHere();
     focusPath_ = false;
   }

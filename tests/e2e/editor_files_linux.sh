@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# torva-edit's file browser as a user drives it, judged by the files it leaves: Open into a folder
+# and a level by typed names, Save As under a new name typed over the old one (never joined to
+# it), the question before replacing a file (Esc keeps the file, Alt+R replaces it), a folder
+# that does not exist and a pipe refused without harm, and the unsaved-changes question that a
+# letter typed for the next dialog does not answer. Also: the editor without a display, and a bad
+# --engine, say exactly what is wrong.
+source "$(dirname "$0")/lib.sh"
+EDITOR=$E2E_ROOT/build/linux/torva-edit
+LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
+[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
+[ -f "$E2E_ASSETS/level2.dat" ] || fail "the game assets are missing (scripts/make-assets)"
+cd "$E2E_TMP"
+mkdir -p campaign/textures home state
+cp "$E2E_ASSETS/level2.dat" campaign/
+cp "$E2E_ASSETS/textures/texturepack.bin" campaign/textures/
+mkfifo campaign/fifo.dat
+ORIGINAL=$(sha256sum <campaign/level2.dat)
+
+# Without a display: said, exit 1, as the game does.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME=$E2E_TMP/home timeout 20 "$EDITOR" 2>&1 >/dev/null); code=$?
+[ $code = 1 ] || fail "without a display torva-edit exited $code, not 1"
+case $out in "torva-edit: cannot open the window: no display can be opened"*) ;; *) fail "without a display: '$out'" ;; esac
+note "without a display: $out"
+
+# The expected level: the original with cell (14, 16) made wall 3.
+"$LEVEL_TOOL" decompile campaign/level2.dat -o original.toml || fail "decompile"
+python3 - original.toml expected.toml <<'PY' || fail "cannot make the expected source"
+import re, sys
+text = open(sys.argv[1]).read()
+def row(m):
+    s = m.group(1)
+    return '"%s"%s# 16' % (s[:14] + "3" + s[15:], m.group(2))
+text = re.sub(r'"([^"]{32})"(,\s*)# 16\b', row, text, count=1)
+open(sys.argv[2], "w").write(text)
+PY
+"$LEVEL_TOOL" compile expected.toml -o expected.dat 2>/dev/null || fail "the expected level does not compile"
+
+e2e_display
+HOME=$E2E_TMP/home XDG_STATE_HOME=$E2E_TMP/state "$EDITOR" --engine "$E2E_TMP/no-such-torva" \
+  --geometry-file geo.txt >editor.out 2>editor.err &
+PID=$!
+E2E_PIDS+=($PID)
+W=$(e2e_window "torva-edit - new level")
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
+read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
+grep -qx "torva-edit: --engine $E2E_TMP/no-such-torva: does not exist; the 3D view stays empty and Play cannot start" editor.err ||
+  fail "a bad --engine is not named with its reason: $(cat editor.err)"
+
+at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }
+click() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
+title_is() {
+  local i
+  for i in $(seq 100); do
+    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
+}
+popup_is() {
+  local i
+  for i in $(seq 100); do
+    grep -qx "popup $1" geo.txt && return 0
+    sleep 0.1
+  done
+  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
+}
+type_enter() { xdotool type --delay 20 "$1"; e2e_tap Return; }
+
+# Open: a typed folder is entered, then a name in it is opened.
+xdotool mousemove --window "$W" 400 400
+e2e_tap ctrl+o
+popup_is "Open a level"
+type_enter "$E2E_TMP/campaign"
+sleep 0.3
+popup_is "Open a level"
+type_enter "level2.dat"
+popup_is -
+title_is "torva-edit - level2.dat"
+
+# A pipe named like a level is refused, and the browser stays open.
+e2e_tap ctrl+o
+popup_is "Open a level"
+type_enter "fifo.dat"
+sleep 0.3
+popup_is "Open a level"
+e2e_tap Escape
+popup_is -
+title_is "torva-edit - level2.dat"
+
+# An edit, then Save As: the box holds "level2.dat"; the name typed replaces it.
+e2e_tap 3
+click 14 16
+title_is "torva-edit - level2.dat *"
+e2e_tap ctrl+shift+s
+popup_is "Save the level as"
+type_enter "keep2.toml"
+popup_is -
+title_is "torva-edit - keep2.toml"
+[ -f campaign/keep2.toml ] || fail "Save As did not write campaign/keep2.toml ($(ls campaign | tr '\n' ' '))"
+ls campaign | grep -q 'datkeep' && fail "the typed name was joined to the old one"
+"$LEVEL_TOOL" compile campaign/keep2.toml -o keep2.dat 2>/dev/null || fail "the saved source does not compile"
+cmp -s keep2.dat expected.dat || fail "the saved source is not the original with the edit"
+
+# A folder that does not exist: said, nothing written.
+e2e_tap ctrl+shift+s
+popup_is "Save the level as"
+type_enter "nowhere/x.dat"
+sleep 0.3
+popup_is "Save the level as"
+[ -e campaign/nowhere ] && fail "a folder was made"
+
+# Over an existing file: asked first; Esc keeps the file, Alt+R replaces it.
+e2e_tap ctrl+a
+type_enter "level2.dat"
+popup_is "Replace the file?"
+e2e_tap Escape
+popup_is "Save the level as"
+[ "$(sha256sum <campaign/level2.dat)" = "$ORIGINAL" ] || fail "the file was replaced after Esc"
+e2e_tap Return
+popup_is "Replace the file?"
+e2e_tap r
+sleep 0.3
+popup_is "Replace the file?"
+e2e_tap alt+r
+popup_is -
+title_is "torva-edit - level2.dat"
+cmp -s campaign/level2.dat expected.dat || fail "the replaced level2.dat is not the level in hand"
+
+# Unsaved changes and Ctrl+O: the letters of a name typed at once ("fifo.dat": its d is
+# Discard's letter) do not answer; Alt+D does, and the browser opens.
+click 15 16
+title_is "torva-edit - level2.dat *"
+e2e_tap ctrl+o
+popup_is "Unsaved changes"
+xdotool type --delay 30 "fifo.dat"
+sleep 0.3
+popup_is "Unsaved changes"
+e2e_tap alt+d
+popup_is "Open a level"
+e2e_tap Escape
+popup_is -
+cmp -s campaign/level2.dat expected.dat || fail "the unsaved edit reached the disk"
+
+# Esc closes an open menu, and Ctrl+Q quits from one (asking about the unsaved edit first).
+menu() { xdotool mousemove --window "$W" 20 10; sleep 0.1; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; }
+menu
+popup_is menu
+e2e_tap Escape
+popup_is -
+menu
+popup_is menu
+e2e_tap ctrl+q
+popup_is "Unsaved changes"
+e2e_tap alt+d
+e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
+cmp -s campaign/level2.dat expected.dat || fail "quitting changed the file"
+grep -v -- '--engine' editor.err | grep -q . && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
+echo "editor_files_linux: ok"
