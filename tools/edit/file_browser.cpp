@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../common/files.h"
+#include "files.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ bool listFolder(const std::string& folder, BrowseKind kind, bool allFiles, std::
   out.clear();
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    const std::string why = toolio::fileProblem(folder);
+    const std::string why = torvaio::fileProblem(folder);
     error = folder + ": " + (why.empty() ? "is not a folder" : why);
     return false;
   }
@@ -193,11 +193,11 @@ BrowseOutcome FileBrowser::submit() {
     return out;
   }
   if (kind_ == BrowseKind::Folder) {
-    const std::string why = toolio::fileProblem(path);
+    const std::string why = torvaio::fileProblem(path);
     return refuse(why.empty() ? "is not a folder" : why);
   }
   if (purpose_ == BrowsePurpose::Open) {
-    const std::string why = toolio::fileProblem(path);
+    const std::string why = torvaio::fileProblem(path);
     if (!why.empty()) return refuse(why);
     out.action = BrowseOutcome::Choose;
     out.path = path;
@@ -207,7 +207,7 @@ BrowseOutcome FileBrowser::submit() {
   if (purpose_ == BrowsePurpose::Name) {
     if (fs::path(path).extension().empty()) path += defaultExtension_;
     if (fs::exists(fs::status(path, ec)) && !fs::is_regular_file(fs::status(path, ec))) {
-      const std::string why = toolio::fileProblem(path);
+      const std::string why = torvaio::fileProblem(path);
       return refuse(why.empty() ? "is not a file" : why);
     }
     out.action = BrowseOutcome::Choose;
@@ -230,7 +230,7 @@ BrowseOutcome& FileBrowser::submitSave(const std::string& path, BrowseOutcome& o
     return out;
   };
   if (!fs::is_directory(parent, ec)) {
-    const std::string why = toolio::fileProblem(parent.string());
+    const std::string why = torvaio::fileProblem(parent.string());
     return refuse(parent.string() + ": " + (why.empty() ? "is not a folder" : why));
   }
   const fs::file_status st = fs::status(path, ec);
@@ -242,7 +242,7 @@ BrowseOutcome& FileBrowser::submitSave(const std::string& path, BrowseOutcome& o
   }
   if (fs::is_directory(st)) return refuse(path + ": is a folder");
   if (!fs::is_regular_file(st)) {
-    const std::string why = toolio::fileProblem(path);
+    const std::string why = torvaio::fileProblem(path);
     return refuse(path + ": " + (why.empty() ? "is not a file" : why));
   }
   overwrite_ = path;

@@ -8,9 +8,9 @@
 #include <optional>
 #include <regex>
 
-#include "../common/engine.h"
-#include "../common/files.h"
-#include "../common/text.h"
+#include "engine.h"
+#include "files.h"
+#include "text.h"
 #include "warnings.h"
 #include "app/app.h"
 #include "render/render.h"
@@ -27,7 +27,7 @@ bool isSourcePath(const std::string& path) {
 
 bool readLevel(const std::string& path, LevelData& level, std::string& error) {
   auto data = std::make_optional<std::vector<uint8_t>>();
-  if (!toolio::readFileExplained(path, *data, error)) return false;
+  if (!torvaio::readFileExplained(path, *data, error)) return false;
   try {
     const bool source = isSourcePath(path);
     const std::string text = source ? std::string(data->begin(), data->end()) : std::string();
@@ -39,7 +39,7 @@ bool readLevel(const std::string& path, LevelData& level, std::string& error) {
     syncCounts(read);
     level = std::move(read);
     return true;
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     error = e.what();
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
@@ -53,17 +53,17 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
   try {
     std::string err;
     if (isSourcePath(path)) {
-      err = toolio::writeFileAtomic(path, writeSource(level, path));
+      err = torvaio::writeFileAtomic(path, writeSource(level, path));
     } else {
       std::vector<uint8_t> bytes = encodeLevel(level);
-      err = toolio::writeFileAtomic(path, bytes.data(), bytes.size());
+      err = torvaio::writeFileAtomic(path, bytes.data(), bytes.size());
     }
     if (!err.empty()) {
       error = err;
       return false;
     }
     return true;
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     error = e.what();
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
@@ -131,7 +131,7 @@ std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place)
         const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
         out.push_back({message, recordOfMessage(message), false});
       }
-    } catch (const toolio::InputError& e) {
+    } catch (const torvaio::InputError& e) {
       out.push_back({e.what(), recordOfMessage(""), false});
     }
   }
@@ -154,16 +154,16 @@ std::string packBeside(const std::string& levelPath) {
 }
 
 bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   bool ok = true;
   if (!pack.empty()) {
     std::error_code ec;
     if (!fs::is_regular_file(pack, ec)) {
-      const std::string why = toolio::fileProblem(pack);
+      const std::string why = torvaio::fileProblem(pack);
       error = pack + ": cannot open the texture pack (it " + (why.empty() ? "is not a file" : why) + ")";
       ok = false;
-    } else if (!enginetools::engineLoadPackFile(pack)) {
+    } else if (!torvaengine::engineLoadPackFile(pack)) {
       error = pack +
               ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
       buildTextures();

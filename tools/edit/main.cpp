@@ -13,7 +13,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
-#include "../common/files.h"
+#include "files.h"
 #include "editor.h"
 #include "platform/sdl/video_open.h"
 #include "preview_client.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
     if (fs::is_regular_file(beside, ec)) options.engine = beside.string();
   } else if (!fs::is_regular_file(options.engine, ec)) {
-    const std::string why = toolio::fileProblem(options.engine);
+    const std::string why = torvaio::fileProblem(options.engine);
     std::fprintf(stderr, "torva-edit: --engine %s: %s; the 3D view stays empty and Play cannot start\n",
                  options.engine.c_str(), why.empty() ? "is not a program" : why.c_str());
     options.engine.clear();

@@ -14,7 +14,7 @@
 #include <regex>
 #include <system_error>
 
-#include "../common/files.h"
+#include "files.h"
 #include "level_files.h"
 
 namespace fs = std::filesystem;
@@ -101,7 +101,7 @@ bool RecoveryStore::write(const LevelData& level, const std::string& original, s
   if (!original.empty()) absolute = fs::absolute(original, ec).string();
   const std::string record = "original=" + (plain ? absolute : std::string()) + "\ncopy=" + copyName +
                              "\npid=" + std::to_string(pid_) + "\nsaved=" + std::to_string(nowSeconds()) + "\n";
-  const std::string err = toolio::writeFileAtomic((fs::path(folder_) / (id_ + ".info")).string(), record);
+  const std::string err = torvaio::writeFileAtomic((fs::path(folder_) / (id_ + ".info")).string(), record);
   if (!err.empty()) {
     error = err;
     return false;
@@ -123,8 +123,8 @@ void RecoveryStore::discard() {
 
 bool readRecovery(const std::string& folder, const std::string& id, Recovery& out) {
   std::vector<uint8_t> bytes;
-  if (toolio::readFileBounded((fs::path(folder) / (id + ".info")).string(), kMaxRecordBytes, bytes) !=
-      toolio::ReadStatus::Ok) {
+  if (torvaio::readFileBounded((fs::path(folder) / (id + ".info")).string(), kMaxRecordBytes, bytes) !=
+      torvaio::ReadStatus::Ok) {
     return false;
   }
   const std::string text(bytes.begin(), bytes.end());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "levelsrc.h"
+#include "model.h"  // the level records, as the editor names them
 
 namespace torvaedit {
 
