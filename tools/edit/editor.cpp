@@ -1272,7 +1272,7 @@ void Editor::State::viewPane(const ImVec2& pos, const ImVec2& size) {
   // The zoom asked for sizes the pane; the largest that fits is shown.
   int zoom = viewZoom;
   if (ImGui::SliderInt("zoom", &zoom, 1, 4) && !layout.sideBySide)
-    layout.viewHeight = (static_cast<float>(kFrameHeight * zoom) + kViewControls * uiScale) / uiScale;
+    layout.viewHeight = static_cast<float>(kFrameHeight * zoom) + kViewControls * uiScale;
   ImGui::SameLine();
   if (ImGui::Button(link.running() ? "Restart engine" : "Start engine")) startEngine();
   const ImVec2 at = ImGui::GetCursorScreenPos();

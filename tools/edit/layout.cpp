@@ -68,14 +68,14 @@ LayoutRects computeLayout(const Layout& layout, float width, float height, float
   float upper = all;
   float strip = 0;
   if (layout.sideBySide) {
-    strip = clampTo(layout.stripHeight * s, kMinPanelHeight * s, all - d - minView);
+    strip = clampTo(layout.stripHeight, kMinPanelHeight * s, all - d - minView);
     strip = std::max(strip, 0.0f);
     upper = std::max(all - strip - d, 0.0f);
   }
 
   const float toolsW = std::min(kToolColumnWidth * s, width);
   r.tools = {0, y0, toolsW, upper};
-  float mapW = clampTo(layout.mapWidth * s, kMinMapWidth * s, width - toolsW - d - kMinSideWidth * s);
+  float mapW = clampTo(layout.mapWidth, kMinMapWidth * s, width - toolsW - d - kMinSideWidth * s);
   mapW = std::max(std::min(mapW, width - toolsW - d), 0.0f);
   r.map = {toolsW, y0, mapW, upper};
   r.mapDivider = {toolsW + mapW, y0, d, upper};
@@ -98,7 +98,7 @@ LayoutRects computeLayout(const Layout& layout, float width, float height, float
       }
     }
   } else {
-    const float wanted = layout.viewHeight > 0 ? layout.viewHeight * s : 2 * kFrameH + controls;
+    const float wanted = layout.viewHeight > 0 ? layout.viewHeight : 2 * kFrameH + controls;
     float viewH = clampTo(wanted, minView, upper - d - kMinPanelHeight * s);
     viewH = std::max(std::min(viewH, upper), 0.0f);
     r.view = {sideX, y0, sideW, viewH};
@@ -118,9 +118,9 @@ LayoutRects computeLayout(const Layout& layout, float width, float height, float
 void dragDivider(Layout& layout, const LayoutRects& rects, int which, float delta, float scale) {
   const float s = scale > 0 ? scale : 1;
   switch (which) {
-    case 0: layout.mapWidth = (rects.map.w + delta) / s; return;
-    case 1: layout.viewHeight = (rects.view.h + delta) / s; return;
-    case 2: layout.stripHeight = (rects.panels[0].h - delta) / s; return;
+    case 0: layout.mapWidth = rects.map.w + delta; return;
+    case 1: layout.viewHeight = rects.view.h + delta; return;
+    case 2: layout.stripHeight = rects.panels[0].h - delta; return;
     default: break;
   }
   const int left = which - 3;

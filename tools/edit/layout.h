@@ -20,16 +20,18 @@ struct Rect {
 enum class PanelId { Properties, Script, Cutscene, Problems };
 constexpr size_t kPanelCount = 4;
 
-// What the user chose; every size in unscaled pixels (the UI scale multiplies them).
+// What the user chose. The panes' sizes are screen pixels: the map's cells and the engine's
+// frame are drawn at their own size whatever the UI scale (which scales only the minimums, the
+// tool column and the text).
 struct Layout {
   bool sideBySide = false;   // the panels each in a column of a strip across the window's foot
   float mapWidth = 680;      // the map pane
-  float viewHeight = 0;      // the 3D view pane, its controls included (0 = as the zoom asks)
+  float viewHeight = 0;      // the 3D view pane, its controls included (0 = a 2x view)
   float stripHeight = 330;   // the strip of panels side by side
   float columns[kPanelCount] = {1, 1, 1, 1};  // the panels' shares of the strip's width
 };
 
-// The smallest sizes, unscaled: below them a pane is no longer usable.
+// The smallest sizes at UI scale 1: below them a pane is no longer usable.
 constexpr float kToolColumnWidth = 190;
 constexpr float kMinMapWidth = 320;
 constexpr float kMinSideWidth = 420;   // the 3D view's pane (and, with tabs, the panels)

@@ -88,7 +88,7 @@ TEST(Layout, DividersMoveWhatTheyDivide) {
   const Case cases[] = {{false, 0, 100}, {false, 0, -100}, {false, 1, 60}, {true, 2, -50}, {true, 3, 40}, {true, 4, -40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.which << " by " << c.delta);
-    for (float scale : {1.0f, 2.0f}) {
+    for (float scale : {1.0f, 1.5f}) {
       Layout l;
       l.sideBySide = c.sideBySide;
       const float w = 1560 * scale, h = 1000 * scale;
