@@ -1880,6 +1880,11 @@ void Editor::State::helpOverlay() {
       {"F2 / F3 / F4", "camera: start / selected entity / mouse"},
       {"W A S D, arrows, Shift (over the 3D view)", "fly the free camera"},
       {"F5 / F6", "play / play from the cell under the pointer"},
+      {"F7", "the panels side by side, or as tabs"},
+      {"Home / Shift+Home", "fit the map / reset its zoom"},
+      {"Ctrl+= / Ctrl+- / Ctrl+0", "larger / smaller text and panes / as the display sets them"},
+      {"Alt+S / Alt+D / Esc", "unsaved changes: save / discard / go back"},
+      {"Enter / Esc / Alt+Up / Alt+R", "file browser: choose / cancel / parent folder / replace"},
       {"Ctrl+Q", "quit (asks when there are unsaved changes)"},
       {"F1", "this list"},
   };
