@@ -175,6 +175,30 @@ kill "$GAME"
 sums | cmp -s - campaign.sums || fail "Play changed the campaign's folder"
 note "Play ran the game on the level in $SCRATCH"
 
+# Play from here (F6) in this level, whose intro starts by itself: the game's level starts at the
+# cell under the pointer, with the intro's autostart cleared (else the intro would end the player
+# where its camera ends); the level in hand keeps its flag.
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+move 9 16
+e2e_tap F6
+GAME=""
+for i in $(seq 100); do
+  GAME=$(pgrep -P "$PID" -f 'edit-play\.dat' | head -1)
+  [ -n "$GAME" ] && break
+  sleep 0.1
+done
+[ -n "$GAME" ] || fail "Play from here started no game"
+E2E_PIDS+=($GAME)
+HERE=$(readlink "/proc/$GAME/cwd")
+trap 'rm -rf "$SCRATCH" "$HERE"; e2e_cleanup' EXIT
+"$LEVEL_TOOL" info "$HERE/assets/edit-play.dat" >here.info || fail "torva-level info of Play from here's level"
+grep -qx "start: cell (9, 16), heading 0" here.info || fail "Play from here does not start at the cell: $(grep start: here.info)"
+grep -qx "flags: 0" here.info || fail "Play from here keeps the intro's autostart: $(grep flags: here.info)"
+"$LEVEL_TOOL" info "$LEVEL" | grep -qx "flags: 1 (autostart cutscene)" || fail "the level in hand lost its autostart"
+e2e_window "$(e2e_title)" >/dev/null
+kill "$GAME"
+note "Play from here: the game starts at cell (9, 16) without the intro"
+
 # An edit not saved: closing asks; Esc keeps the editor; a plain D does nothing (it may be a
 # letter meant for the next dialog), Alt+D discards and ends it. Nothing on disk changes. (The game's window took the keyboard focus; the user comes back to the editor.)
 xdotool windowfocus --sync "$W" 2>/dev/null || true
@@ -196,5 +220,6 @@ e2e_tap alt+d
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 sums | cmp -s - campaign.sums || fail "the unsaved edit reached the disk"
 [ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"
+[ -e "$HERE" ] && fail "Play from here's scratch folder was left behind"
 grep -q . editor.err && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
 echo "editor_linux: ok"

@@ -597,7 +597,7 @@ ViewPose Editor::State::currentPose() {
 void Editor::State::startEngine() {
   engineWanted = true;
   if (options.engine.empty()) {
-    viewNote = "no engine: torva was not found beside torva-edit (give --engine PATH)";
+    viewNote = "no engine: " + options.engineTried + " (give --engine PATH)";
     return;
   }
   if (!link.start(options.engine)) {
@@ -635,7 +635,7 @@ void Editor::State::updateView() {
 // ---- Play ------------------------------------------------------------------------------------
 void Editor::State::play(bool fromHere) {
   if (options.engine.empty()) {
-    say("Play: no game found beside torva-edit (give --engine PATH)", true);
+    say("Play: no game: " + options.engineTried + " (give --engine PATH)", true);
     return;
   }
   LevelData level = doc.level();

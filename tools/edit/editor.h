@@ -18,6 +18,7 @@ struct EditorOptions {
   std::string pack;          // texture pack ("" = textures/texturepack.bin beside the level, else the assets')
   std::string assets;        // a game's assets folder Play also plays with (sounds, pack, levels; "" = none)
   std::string engine;        // the engine for the 3D view and Play ("" = none)
+  std::string engineTried;   // with no engine: the path looked at, and why it is not one
   std::string geometryFile;  // where to write the views' screen rectangles ("" = nowhere)
   std::string configDir;     // the recent-file list's folder
   std::string stateDir;      // the recovery copies' folder ("" = none kept)

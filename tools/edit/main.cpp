@@ -93,15 +93,22 @@ int main(int argc, char** argv) {
   }
   if (!engineGiven) {
     const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
-    if (fs::is_regular_file(beside, ec)) options.engine = beside.string();
+    if (fs::is_regular_file(beside, ec)) {
+      options.engine = beside.string();
+    } else {
+      const std::string why = torvaio::fileProblem(beside.string());
+      options.engineTried = beside.string() + " " + (why.empty() ? "is not a program" : why);
+    }
   } else if (!fs::is_regular_file(options.engine, ec)) {
     const std::string why = torvaio::fileProblem(options.engine);
     std::fprintf(stderr, "torva-edit: --engine %s: %s; the 3D view stays empty and Play cannot start\n",
                  options.engine.c_str(), why.empty() ? "is not a program" : why.c_str());
+    options.engineTried = "--engine " + options.engine + " " + (why.empty() ? "is not a program" : why);
     options.engine.clear();
   } else if (::access(options.engine.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "torva-edit: --engine %s: is not executable; the 3D view stays empty and Play cannot start\n",
                  options.engine.c_str());
+    options.engineTried = "--engine " + options.engine + " is not executable";
     options.engine.clear();
   }
   const char* config = std::getenv("XDG_CONFIG_HOME");
