@@ -99,7 +99,7 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
   if (entries.empty()) ImGui::TextDisabled(browser_.kind() == BrowseKind::Folder ? "(no folders)" : "(nothing of this kind)");
   for (const BrowseEntry& e : entries) {
     const std::string label = e.folder ? e.name + "/" : e.name;
-    const bool selected = !e.folder && browser_.typed == e.name;
+    const bool selected = !e.folder && e.name == path_;  // the name in the box, as it is typed
     if (e.folder) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.75f, 1.0f, 1.0f));
     const bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
     if (e.folder) ImGui::PopStyleColor();
