@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-#include <SDL_scancode.h>
 #include <imgui.h>
+
+#include "platform.h"
 
 namespace torvaedit {
 
@@ -14,9 +15,6 @@ constexpr const char* kReplaceTitle = "Replace the file?";
 constexpr float kListWidth = 640.0f;
 constexpr float kListRows = 16.0f;
 
-bool keyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
-// A letter key as this ImGui's SDL backend indexes keys (by scancode: the key's place).
-bool letterPressed(char c) { return ImGui::IsKeyPressed(SDL_SCANCODE_A + (c - 'a'), false); }
 
 std::string sizeText(uintmax_t bytes) {
   char buf[32];
@@ -78,7 +76,7 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
   }
   shownTitle = title_;
   // The folder and the way up.
-  if (ImGui::Button("Up") || (ImGui::GetIO().KeyAlt && keyPressed(ImGuiKey_UpArrow))) {
+  if (ImGui::Button("Up") || (ImGui::GetIO().KeyAlt && keyPressed(Key::Up, false))) {
     browser_.up();
     focusPath_ = true;
   }
@@ -132,7 +130,7 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
   if (!browser_.message().empty()) ImGui::TextColored(ImVec4(1, 0.45f, 0.45f, 1), "%s", browser_.message().c_str());
   if (!done && (ImGui::Button(action_.c_str()) || enter) && !asking_ && submit(chosen)) done = true;
   ImGui::SameLine();
-  if (!done && !asking_ && (ImGui::Button("Cancel") || keyPressed(ImGuiKey_Escape))) {
+  if (!done && !asking_ && (ImGui::Button("Cancel") || keyPressed(Key::Escape, false))) {
     ImGui::CloseCurrentPopup();
     shown_ = false;
   }
@@ -148,14 +146,14 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
     shownTitle = kReplaceTitle;
     ImGui::Text("%s already exists.", browser_.overwriteTarget().c_str());
     ImGui::TextUnformatted("Replace it with the level in hand?");
-    if (ImGui::Button("Replace (Alt+R)") || (ImGui::GetIO().KeyAlt && letterPressed('r'))) {
+    if (ImGui::Button("Replace (Alt+R)") || (ImGui::GetIO().KeyAlt && keyPressed(Key::R, false))) {
       chosen = browser_.overwriteTarget();
       ImGui::CloseCurrentPopup();
       asking_ = false;
       done = true;
     }
     ImGui::SameLine();
-    if (!done && (ImGui::Button("Cancel (Esc)") || keyPressed(ImGuiKey_Escape))) {
+    if (!done && (ImGui::Button("Cancel (Esc)") || keyPressed(Key::Escape, false))) {
       ImGui::CloseCurrentPopup();
       asking_ = false;
       focusPath_ = true;
