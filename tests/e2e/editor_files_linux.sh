@@ -6,10 +6,7 @@
 # letter typed for the next dialog does not answer. Also: the editor without a display, and a bad
 # --engine, say exactly what is wrong.
 source "$(dirname "$0")/lib.sh"
-EDITOR=$E2E_ROOT/build/linux/torva-edit
-LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
-[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
-[ -f "$E2E_ASSETS/level2.dat" ] || fail "the game assets are missing (scripts/make-assets)"
+source "$(dirname "$0")/editor_lib.bash"
 cd "$E2E_TMP"
 mkdir -p campaign/textures home state
 cp "$E2E_ASSETS/level2.dat" campaign/
@@ -24,52 +21,14 @@ case $out in "torva-edit: cannot open the window: no display can be opened"*) ;;
 note "without a display: $out"
 
 # The expected level: the original with cell (14, 16) made wall 3.
-"$LEVEL_TOOL" decompile campaign/level2.dat -o original.toml || fail "decompile"
-python3 - original.toml expected.toml <<'PY' || fail "cannot make the expected source"
-import re, sys
-text = open(sys.argv[1]).read()
-def row(m):
-    s = m.group(1)
-    return '"%s"%s# 16' % (s[:14] + "3" + s[15:], m.group(2))
-text = re.sub(r'"([^"]{32})"(,\s*)# 16\b', row, text, count=1)
-open(sys.argv[2], "w").write(text)
-PY
-"$LEVEL_TOOL" compile expected.toml -o expected.dat 2>/dev/null || fail "the expected level does not compile"
+painted_level campaign/level2.dat expected.dat
 
 e2e_display
-HOME=$E2E_TMP/home XDG_STATE_HOME=$E2E_TMP/state "$EDITOR" --engine "$E2E_TMP/no-such-torva" \
-  --geometry-file geo.txt >editor.out 2>editor.err &
-PID=$!
-E2E_PIDS+=($PID)
-W=$(e2e_window "torva-edit - new level")
-xdotool windowfocus --sync "$W" 2>/dev/null || true
-for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
-read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
+editor_start "torva-edit - new level" --engine "$E2E_TMP/no-such-torva"
 grep -qx "torva-edit: --engine $E2E_TMP/no-such-torva: does not exist; the 3D view stays empty and Play cannot start" editor.err ||
   fail "a bad --engine is not named with its reason: $(cat editor.err)"
 
-at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }
-click() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
-title_is() {
-  local i
-  for i in $(seq 100); do
-    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
-}
-popup_is() {
-  local i
-  for i in $(seq 100); do
-    grep -qx "popup $1" geo.txt && return 0
-    sleep 0.1
-  done
-  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
-}
-type_enter() { xdotool type --delay 20 "$1"; e2e_tap Return; }
-
 # Open: a typed folder is entered, then a name in it is opened.
-xdotool mousemove --window "$W" 400 400
 e2e_tap ctrl+o
 popup_is "Open a level"
 type_enter "$E2E_TMP/campaign"

@@ -5,10 +5,7 @@
 # level, and "Later" keeps the copy for another start. Preview blocks left by editors that are
 # gone are removed at start; a block of a process that runs is left alone.
 source "$(dirname "$0")/lib.sh"
-EDITOR=$E2E_ROOT/build/linux/torva-edit
-LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
-[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
-[ -f "$E2E_ASSETS/level2.dat" ] || fail "the game assets are missing (scripts/make-assets)"
+source "$(dirname "$0")/editor_lib.bash"
 cd "$E2E_TMP"
 mkdir -p campaign/textures home state
 cp "$E2E_ASSETS/level2.dat" campaign/
@@ -17,17 +14,7 @@ ORIGINAL=$(sha256sum <campaign/level2.dat)
 STATE=$E2E_TMP/state/torva-edit
 
 # The expected level: the original with cell (14, 16) made wall 3.
-"$LEVEL_TOOL" decompile campaign/level2.dat -o original.toml || fail "decompile"
-python3 - original.toml expected.toml <<'PY' || fail "cannot make the expected source"
-import re, sys
-text = open(sys.argv[1]).read()
-def row(m):
-    s = m.group(1)
-    return '"%s"%s# 16' % (s[:14] + "3" + s[15:], m.group(2))
-text = re.sub(r'"([^"]{32})"(,\s*)# 16\b', row, text, count=1)
-open(sys.argv[2], "w").write(text)
-PY
-"$LEVEL_TOOL" compile expected.toml -o expected.dat 2>/dev/null || fail "the expected level does not compile"
+painted_level campaign/level2.dat expected.dat
 
 # Preview blocks named as torva-edit names them: one of a process that has ended, one of this
 # shell (which runs).
@@ -40,35 +27,6 @@ trap 'rm -f "$STALE" "$LIVE"; e2e_cleanup' EXIT
 
 e2e_display
 export SDL_AUDIODRIVER=dummy
-start_editor() {   # start_editor TITLE [FILE]: the editor's PID in PID, its window in W
-  HOME=$E2E_TMP/home XDG_STATE_HOME=$E2E_TMP/state "$EDITOR" --geometry-file geo.txt "${@:2}" >editor.out 2>>editor.err &
-  PID=$!
-  E2E_PIDS+=($PID)
-  W=$(e2e_window "$1")
-  xdotool windowfocus --sync "$W" 2>/dev/null || true
-  xdotool mousemove --window "$W" 400 400
-  local i
-  for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
-  read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
-}
-at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }
-click() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
-title_is() {
-  local i
-  for i in $(seq 100); do
-    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
-}
-popup_is() {
-  local i
-  for i in $(seq 100); do
-    grep -qx "popup $1" geo.txt && return 0
-    sleep 0.1
-  done
-  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
-}
 ended_by() {   # ended_by PID SIGNAL-NUMBER: waits for the editor, which must end by the signal
   local code=0
   wait "$1" || code=$?
@@ -76,8 +34,7 @@ ended_by() {   # ended_by PID SIGNAL-NUMBER: waits for the editor, which must en
 }
 
 # 1. SIGTERM with an unsaved edit of a level file.
-rm -f geo.txt
-start_editor "torva-edit - level2.dat" "$E2E_TMP/campaign/level2.dat"
+editor_start "torva-edit - level2.dat" "$E2E_TMP/campaign/level2.dat"
 [ -e "$STALE" ] && fail "the preview block of an editor that is gone was left at start"
 [ -e "$LIVE" ] || fail "the block of a process that runs was removed"
 BLOCK=""
@@ -100,8 +57,7 @@ note "SIGTERM: the copy $(basename "$COPY"), no block left"
 
 # 2. The next start offers it; recovered, it is the edited level under its own name, unsaved;
 # saved, it is exactly the level that was being edited, and no copy is left.
-rm -f geo.txt
-start_editor "torva-edit - new level"
+editor_start "torva-edit - new level"
 popup_is "Recover unsaved work"
 e2e_tap alt+r
 popup_is -
@@ -116,8 +72,7 @@ e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 note "recovered and saved: campaign/level2.dat is the edited level"
 
 # 3. SIGHUP with a new level: a source copy; "Later" keeps it for the next start.
-rm -f geo.txt
-start_editor "torva-edit - new level"
+editor_start "torva-edit - new level"
 e2e_tap 2
 click 5 5
 title_is "torva-edit - new level *"
@@ -127,16 +82,14 @@ COPY=$(ls "$STATE"/edit-"$PID"-*.toml 2>/dev/null | head -1)
 [ -n "$COPY" ] || fail "SIGHUP left no recovery copy of the new level"
 grep -qx "original=" "${COPY%.toml}.info" || fail "the new level's copy names a file"
 "$LEVEL_TOOL" compile "$COPY" -o hup.dat 2>/dev/null || fail "the new level's copy does not compile"
-rm -f geo.txt
-start_editor "torva-edit - new level"
+editor_start "torva-edit - new level"
 popup_is "Recover unsaved work"
 e2e_tap Escape
 popup_is -
 e2e_tap ctrl+q
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 [ -f "$COPY" ] || fail "Later did not keep the copy"
-rm -f geo.txt
-start_editor "torva-edit - new level"
+editor_start "torva-edit - new level"
 popup_is "Recover unsaved work"
 e2e_tap alt+r
 title_is "torva-edit - new level *"

@@ -1,0 +1,76 @@
+# Helpers for the tests that drive torva-edit (sourced after lib.sh): the editor's window and
+# the screen geometry it writes (--geometry-file geo.txt in the test's folder), cells of the map,
+# the window title and the open dialog, the game Play starts, and a campaign level with one cell
+# painted as the edit the tests make.
+EDITOR=$E2E_ROOT/build/linux/torva-edit
+LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
+[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
+[ -x "$LEVEL_TOOL" ] || fail "build/linux/torva-level is missing"
+[ -f "$E2E_ASSETS/level2.dat" ] || fail "the game assets are missing (scripts/make-assets)"
+
+# editor_start TITLE ARGS...: starts the editor (HOME and XDG_STATE_HOME in the test's folder);
+# its PID in PID, its window in W, the map's corner and cell size in MAPX MAPY CELL and the 3D
+# view's in VIEWX VIEWY ZOOM.
+editor_start() {
+  local title=$1
+  shift
+  rm -f geo.txt
+  HOME=$E2E_TMP/home XDG_STATE_HOME=$E2E_TMP/state "$EDITOR" --geometry-file geo.txt "$@" >editor.out 2>>editor.err &
+  PID=$!
+  E2E_PIDS+=($PID)
+  W=$(e2e_window "$title")
+  xdotool windowfocus --sync "$W" 2>/dev/null || true
+  local i
+  for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
+  read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
+  read -r _ VIEWX VIEWY ZOOM < <(grep '^view ' geo.txt)
+  xdotool mousemove --window "$W" 400 400
+}
+at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }   # a cell's centre
+move() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; }
+click() { move "$1" "$2"; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
+type_enter() { xdotool type --delay 20 "$1"; e2e_tap Return; }
+title_is() {   # waits up to 10 s for the window title
+  local i
+  for i in $(seq 100); do
+    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
+}
+popup_is() {   # waits up to 10 s for the dialog the editor reports ("-" = none, "menu" = a menu)
+  local i
+  for i in $(seq 100); do
+    grep -qx "popup $1" geo.txt && return 0
+    sleep 0.1
+  done
+  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
+}
+# editor_game: waits for the game Play started from the editor PID; its PID in GAME, its
+# scratch folder printed.
+editor_game() {
+  local i
+  GAME=""
+  for i in $(seq 100); do
+    GAME=$(pgrep -P "$PID" -f 'edit-play\.dat' | head -1)
+    [ -n "$GAME" ] && break
+    sleep 0.1
+  done
+  [ -n "$GAME" ] || fail "Play started no game"
+  E2E_PIDS+=($GAME)
+}
+# painted_level LEVEL OUT.dat: LEVEL with cell (14, 16) made wall 3, compiled by torva-level
+# from LEVEL's own source (the edit the tests make with the brush).
+painted_level() {
+  "$LEVEL_TOOL" decompile "$1" -o painted-original.toml || fail "decompile $1"
+  python3 - painted-original.toml painted.toml <<'PY' || fail "cannot make the expected source"
+import re, sys
+text = open(sys.argv[1]).read()
+def row(m):
+    s = m.group(1)
+    return '"%s"%s# 16' % (s[:14] + "3" + s[15:], m.group(2))
+text = re.sub(r'"([^"]{32})"(,\s*)# 16\b', row, text, count=1)
+open(sys.argv[2], "w").write(text)
+PY
+  "$LEVEL_TOOL" compile painted.toml -o "$2" 2>/dev/null || fail "the expected level does not compile"
+}
