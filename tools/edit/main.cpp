@@ -29,12 +29,14 @@ const char* const kUsage =
     "  FILE                 the level to open: a source (.toml) or a level file (.dat); none = a new level\n"
     "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level,\n"
     "                       else in the assets folder)\n"
-    "  --assets DIR         a game's assets folder for Play: its sounds, pack and levels fill in what the\n"
-    "                       level's own folder lacks (a source folder holds no .dat or .wav)\n"
+    "  --assets DIR         a game's assets folder for Play and the checks: its sounds, pack and levels fill\n"
+    "                       in what the level's own folder lacks (a source folder holds no .dat or .wav)\n"
     "  --engine PATH        the game for the 3D view and Play (default: torva beside torva-edit)\n"
     "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
     "FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
+    "Unsaved changes are copied to $XDG_STATE_HOME/torva-edit (else ~/.local/state/torva-edit) every\n"
+    "30 seconds and on SIGTERM or SIGHUP; the next start offers to recover them.\n"
     "F1 in the editor lists its shortcuts.\n";
 
 // The window and the loop: 0 when the editor was quit, 1 when no window could be opened, -1
