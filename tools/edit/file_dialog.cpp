@@ -93,26 +93,36 @@ bool FileDialog::draw(std::string& chosen, std::string& shownTitle) {
   // double click on a file chooses it.
   const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
   ImGui::BeginChild("entries", ImVec2(kListWidth, rowHeight * kListRows), true);
-  const std::vector<BrowseEntry> entries = browser_.entries();  // a click may replace the list
+  const std::vector<BrowseEntry>& entries = browser_.entries();
   if (entries.empty()) ImGui::TextDisabled(browser_.kind() == BrowseKind::Folder ? "(no folders)" : "(nothing of this kind)");
-  for (const BrowseEntry& e : entries) {
-    const std::string label = e.folder ? e.name + "/" : e.name;
-    const bool selected = !e.folder && e.name == path_;  // the name in the box, as it is typed
-    if (e.folder) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.75f, 1.0f, 1.0f));
-    const bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
-    if (e.folder) ImGui::PopStyleColor();
-    if (!e.folder) {
-      ImGui::SameLine(kListWidth - 90);
-      ImGui::TextDisabled("%s", sizeText(e.bytes).c_str());
-    }
-    if (clicked) {
+  // Only the rows in sight are drawn: a folder may hold many thousands of files.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(entries.size()));
+  bool replaced = false;
+  while (!replaced && clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const BrowseEntry e = entries[static_cast<size_t>(i)];  // a copy: a click may replace the list
+      const std::string label = e.folder ? e.name + "/" : e.name;
+      const bool selected = !e.folder && e.name == path_;  // the name in the box, as it is typed
+      if (e.folder) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.75f, 1.0f, 1.0f));
+      const bool clicked = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick);
+      if (e.folder) ImGui::PopStyleColor();
+      if (!e.folder) {
+        ImGui::SameLine(kListWidth - 90);
+        ImGui::TextDisabled("%s", sizeText(e.bytes).c_str());
+      }
+      if (!clicked) continue;
       browser_.pick(e);
       syncPath();
       focusPath_ = true;
       if (!e.folder && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && submit(chosen)) done = true;
-      if (e.folder) break;  // the list is another folder's now
+      if (e.folder || done) {
+        replaced = true;  // the list is another folder's now
+        break;
+      }
     }
   }
+  clipper.End();
   ImGui::EndChild();
 
   // The path box: a name in the folder, or a path; Enter goes.
