@@ -2,8 +2,9 @@
 # torva-edit's file browser as a user drives it, judged by the files it leaves: Open into a folder
 # and a level by typed names, Save As under a new name typed over the old one (never joined to
 # it), the question before replacing a file (Esc keeps the file, Alt+R replaces it), a folder
-# that does not exist and a pipe refused without harm, and the unsaved-changes question that a
-# letter typed for the next dialog does not answer. Also: the editor without a display, and a bad
+# that does not exist and a pipe refused without harm, the unsaved-changes question that a
+# letter typed for the next dialog does not answer, a level file dropped on the window, and
+# menus that Esc closes and Ctrl+Q quits from. Also: the editor without a display, and a bad
 # --engine, say exactly what is wrong.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editor_lib.bash"
@@ -102,6 +103,20 @@ e2e_tap Escape
 popup_is -
 cmp -s campaign/level2.dat expected.dat || fail "the unsaved edit reached the disk"
 
+# A level file dropped on the window is opened as Open would, asking first about the unsaved edit.
+editor_drop campaign/keep2.toml
+popup_is "Unsaved changes"
+e2e_tap Escape
+popup_is -
+title_is "torva-edit - level2.dat *"
+editor_drop campaign/keep2.toml
+popup_is "Unsaved changes"
+e2e_tap alt+d
+popup_is -
+title_is "torva-edit - keep2.toml"
+click 16 16
+title_is "torva-edit - keep2.toml *"
+
 # Esc closes an open menu, and Ctrl+Q quits from one (asking about the unsaved edit first).
 menu() { xdotool mousemove --window "$W" 20 10; sleep 0.1; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; }
 menu
@@ -115,5 +130,7 @@ popup_is "Unsaved changes"
 e2e_tap alt+d
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 cmp -s campaign/level2.dat expected.dat || fail "quitting changed the file"
+"$LEVEL_TOOL" compile campaign/keep2.toml -o keep2-after.dat 2>/dev/null && cmp -s keep2-after.dat expected.dat ||
+  fail "quitting changed keep2.toml"
 grep -v -- '--engine' editor.err | grep -q . && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
 echo "editor_files_linux: ok"

@@ -74,3 +74,79 @@ open(sys.argv[2], "w").write(text)
 PY
   "$LEVEL_TOOL" compile painted.toml -o "$2" 2>/dev/null || fail "the expected level does not compile"
 }
+# editor_drop FILE: drops FILE on the editor's window W as a file manager does (the XDND
+# protocol: enter, position, drop, then the file's URI handed over as text/uri-list).
+editor_drop() {
+  python3 - "$W" "$1" <<'PY' || fail "the drop of $1 was not taken"
+import ctypes, os, sys, time, urllib.parse
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+vp, ul = ctypes.c_void_p, ctypes.c_ulong
+x.XOpenDisplay.restype = vp
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ul
+x.XInternAtom.argtypes = [vp, ctypes.c_char_p, ctypes.c_int]
+x.XDefaultRootWindow.restype = ul
+x.XDefaultRootWindow.argtypes = [vp]
+x.XCreateSimpleWindow.restype = ul
+x.XCreateSimpleWindow.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ul, ul]
+x.XSetSelectionOwner.argtypes = [vp, ul, ul, ul]
+x.XSendEvent.argtypes = [vp, ul, ctypes.c_int, ctypes.c_long, vp]
+x.XFlush.argtypes = [vp]
+x.XPending.argtypes = [vp]
+x.XNextEvent.argtypes = [vp, vp]
+x.XChangeProperty.argtypes = [vp, ul, ul, ul, ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+x.XTranslateCoordinates.argtypes = [vp, ul, ul, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ul)]
+class Client(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                ("window", ul), ("message_type", ul), ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Request(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                ("owner", ul), ("requestor", ul), ("selection", ul), ("target", ul), ("property", ul), ("time", ul)]
+class Notify(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ul), ("send_event", ctypes.c_int), ("display", vp),
+                ("requestor", ul), ("selection", ul), ("target", ul), ("property", ul), ("time", ul)]
+class Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", Client), ("request", Request), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+target = int(sys.argv[1])
+uri = ("file://" + urllib.parse.quote(os.path.abspath(sys.argv[2])) + "\r\n").encode()
+atom = lambda n: x.XInternAtom(d, n, 0)
+root = x.XDefaultRootWindow(d)
+source = x.XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0)
+x.XSetSelectionOwner(d, atom(b"XdndSelection"), source, 0)
+rx, ry, child = ctypes.c_int(), ctypes.c_int(), ul()
+x.XTranslateCoordinates(d, target, root, 400, 400, ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(child))
+def send(kind, l1, l2, l3=0, l4=0):
+    e = Event()
+    e.client.type = 33  # ClientMessage
+    e.client.window = target
+    e.client.message_type = atom(kind)
+    e.client.format = 32
+    e.client.l[0], e.client.l[1], e.client.l[2], e.client.l[3], e.client.l[4] = source, l1, l2, l3, l4
+    x.XSendEvent(d, target, 0, 0, ctypes.byref(e))
+    x.XFlush(d)
+def wait_for(kind, handle_requests=True, seconds=5):
+    end = time.time() + seconds
+    while time.time() < end:
+        while x.XPending(d):
+            e = Event()
+            x.XNextEvent(d, ctypes.byref(e))
+            if e.type == 30 and handle_requests:  # SelectionRequest: hand the URI over
+                r = e.request
+                x.XChangeProperty(d, r.requestor, r.property, r.target, 8, 0, uri, len(uri))
+                n = Notify(type=31, send_event=1, display=d, requestor=r.requestor, selection=r.selection,
+                           target=r.target, property=r.property, time=r.time)
+                x.XSendEvent(d, r.requestor, 0, 0, ctypes.byref(n))
+                x.XFlush(d)
+            if e.type == 33 and e.client.message_type == atom(kind):
+                return True
+        time.sleep(0.01)
+    return False
+send(b"XdndEnter", 5 << 24, atom(b"text/uri-list"))
+send(b"XdndPosition", 0, (rx.value << 16) | ry.value, 0, atom(b"XdndActionCopy"))
+if not wait_for(b"XdndStatus"): sys.exit("no XdndStatus")
+send(b"XdndDrop", 0, 0)
+if not wait_for(b"XdndFinished"): sys.exit("no XdndFinished")
+PY
+}
