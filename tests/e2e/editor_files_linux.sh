@@ -3,7 +3,8 @@
 # and a level by typed names, Save As under a new name typed over the old one (never joined to
 # it), the question before replacing a file (Esc keeps the file, Alt+R replaces it), a folder
 # that does not exist and a pipe refused without harm, the unsaved-changes question that a
-# letter typed for the next dialog does not answer, a level file dropped on the window, and
+# letter typed for the next dialog does not answer, number fields that store a whole number as
+# one step and a refused one not at all, a level file dropped on the window, and
 # menus that Esc closes and Ctrl+Q quits from. Also: the editor without a display, and a bad
 # --engine, say exactly what is wrong.
 source "$(dirname "$0")/lib.sh"
@@ -38,6 +39,25 @@ popup_is "Open a level"
 type_enter "level2.dat"
 popup_is -
 title_is "torva-edit - level2.dat"
+
+# Number fields (Properties, under the 3D view): a refused value changes nothing, and a number
+# typed is one step however many keys it took.
+field() { xdotool mousemove --window "$W" $((VIEWX + 40)) $((VIEWY + 240 * ZOOM + $1)); sleep 0.1
+          xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.2; }
+START_X=124 HEADING=172   # the rows of start x and start heading below the view
+field $HEADING
+type_enter "200"
+title_is "torva-edit - level2.dat *"
+xdotool mousemove --window "$W" 400 400
+e2e_tap ctrl+z
+title_is "torva-edit - level2.dat"
+field $START_X
+type_enter "40"
+sleep 0.3
+title_is "torva-edit - level2.dat"
+xdotool mousemove --window "$W" 400 400
+e2e_tap ctrl+s
+[ "$(sha256sum <campaign/level2.dat)" = "$ORIGINAL" ] || fail "a refused value or an undone one reached the file"
 
 # A pipe named like a level is refused, and the browser stays open.
 e2e_tap ctrl+o

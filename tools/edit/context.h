@@ -134,8 +134,10 @@ struct EditorContext {
   AutosaveTimer autosave;
   std::vector<Recovery> orphans;  // copies of editors that are gone, offered at start
   // the number field being typed in keeps its text until it is committed
-  std::string editingField;
+  std::string editingField;       // its label key ("" = none)
   std::string editingText;
+  Field editingWhich = Field::Version;
+  int editingIndex = 0;
   Pending pending = Pending::None;
   std::string pendingFile;  // the recent file Pending::OpenFile opens
   std::string saveTarget;   // the save waiting for "save a rejected level?"

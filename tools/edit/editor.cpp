@@ -381,6 +381,7 @@ void Editor::frame() {
   s.map.draw(ctx, at(s.rects.map));
   s.view.draw(ctx, at(s.rects.view));
   s.sidePanels(at(s.rects.panels[0]));
+  commitLeftField(ctx);
   s.dividers();
   s.statusBar(at(s.rects.status));
   s.dialogs.draw(ctx);

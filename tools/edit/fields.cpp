@@ -46,6 +46,8 @@ bool intField(EditorContext& ctx, const char* label, Field f, int index) {
   if (ImGui::IsItemActive()) {
     ctx.editingField = key;
     ctx.editingText = shown;
+    ctx.editingWhich = f;
+    ctx.editingIndex = index;
   }
   if (ImGui::IsItemHovered()) {
     ImGui::SetTooltip("%s: %lld..%lld (Enter or a click elsewhere sets it)", info.name,
@@ -74,6 +76,13 @@ bool intField(EditorContext& ctx, const char* label, Field f, int index) {
   ImGui::PopID();
   refusalLine(ctx, key);
   return changed;
+}
+
+void commitLeftField(EditorContext& ctx) {
+  if (ctx.editingField.empty() || ImGui::IsAnyItemActive()) return;
+  if (ctx.editingText != fieldText(ctx.doc, ctx.editingWhich, ctx.editingIndex))
+    ctx.applyEdit(commitFieldText(ctx.doc, ctx.editingWhich, ctx.editingIndex, ctx.editingText), ctx.editingField);
+  ctx.editingField.clear();
 }
 
 }  // namespace torvaedit

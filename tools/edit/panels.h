@@ -119,5 +119,8 @@ bool intField(EditorContext& ctx, const char* label, Field f, int index);
 // The id a text or portal is named by in the source (and in the script's references).
 void idField(EditorContext& ctx, RecordKind kind, int index);
 void refusalLine(EditorContext& ctx, const std::string& label);
+// A number typed into a field that went out of sight before it was left (a click on the map
+// selected another record): committed now, as leaving the field would have.
+void commitLeftField(EditorContext& ctx);
 
 }  // namespace torvaedit
