@@ -15,6 +15,7 @@ namespace {
 constexpr float kDefaultCellPixels = 20.0f;  // map zoom at start: 640 pixels for the grid
 constexpr float kMinCellPixels = 6.0f;
 constexpr float kMaxCellPixels = 64.0f;
+
 ImU32 rgb(uint32_t c, int alpha = 255) {
   return IM_COL32((c >> 16) & 255, (c >> 8) & 255, c & 255, alpha);
 }
