@@ -1,14 +1,8 @@
-// Recovery copies and stale preview blocks: files in the state folder written whole, and
-// shared-memory names checked against the processes that made them.
+// Recovery copies: files in the state folder written whole, read back with care, and those of
+// editors that are gone found for the next start.
 #include "recovery.h"
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -47,8 +41,6 @@ bool parseNumber(const std::string& s, int64_t& out) {
   return true;
 }
 
-bool unlinkShared(const std::string& name) { return ::shm_unlink(("/" + name).c_str()) == 0; }
-
 }  // namespace
 
 bool AutosaveTimer::due(uint32_t nowMs, uint64_t revision, bool changed) {
@@ -67,12 +59,6 @@ std::string stateFolder(const char* xdgStateHome, const char* home) {
   if (xdgStateHome != nullptr && xdgStateHome[0] == '/') return std::string(xdgStateHome) + "/torva-edit";
   if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/torva-edit";
   return "";
-}
-
-bool processAlive(int64_t pid) {
-  if (pid <= 0 || pid > INT32_MAX) return false;
-  // EPERM: it exists but belongs to someone else.
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 RecoveryStore::RecoveryStore(std::string folder, int64_t pid)
@@ -188,26 +174,6 @@ void RecoveryStore::remove(const Recovery& r) {
   std::error_code ec;
   if (!r.copy.empty()) fs::remove(r.copy, ec);
   fs::remove(fs::path(r.copy).parent_path() / (r.id + ".info"), ec);
-}
-
-std::vector<std::string> removeStaleBlocks(const std::string& shmFolder, bool (*unlinkBlock)(const std::string&)) {
-  std::vector<std::string> removed;
-  if (unlinkBlock == nullptr) unlinkBlock = unlinkShared;
-  static const std::regex name(std::string("^") + kBlockPrefix + "([0-9]{1,9})-[0-9]+$");
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(shmFolder, ec)) {
-    const std::string file = entry.path().filename().string();
-    std::smatch m;
-    if (!std::regex_match(file, m, name)) continue;
-    struct stat st;
-    // lstat: a link is never ours; only a plain object of this user is.
-    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-    const int64_t pid = std::stoll(m[1]);
-    if (processAlive(pid)) continue;
-    if (unlinkBlock(file)) removed.push_back(file);
-  }
-  std::sort(removed.begin(), removed.end());
-  return removed;
 }
 
 }  // namespace torvaedit

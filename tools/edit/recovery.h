@@ -49,6 +49,7 @@ struct Recovery {
   int64_t pid = 0;       // the editor that wrote it
 };
 
+// ---- the system's part (recovery_posix.cpp)
 // True while a process with this id runs (a process of another user counts as running).
 bool processAlive(int64_t pid);
 
