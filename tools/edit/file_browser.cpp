@@ -26,15 +26,15 @@ bool lessByName(const BrowseEntry& a, const BrowseEntry& b) {
 }
 
 std::string withoutTrailingSeparator(const fs::path& p) {
-  std::string s = p.lexically_normal().string();
-  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && fs::path(s).has_relative_path()) s.pop_back();
+  std::string s = torvaio::fromPath(p.lexically_normal());
+  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\') && torvaio::toPath(s).has_relative_path()) s.pop_back();
   return s;
 }
 
 }  // namespace
 
 bool matchesKind(const std::string& name, BrowseKind kind) {
-  const std::string ext = lower(fs::path(name).extension().string());
+  const std::string ext = lower(torvaio::fromPath(torvaio::toPath(name).extension()));
   switch (kind) {
     case BrowseKind::Level: return ext == ".dat" || ext == ".toml";
     case BrowseKind::Pack: return ext == ".bin";
@@ -47,12 +47,12 @@ bool listFolder(const std::string& folder, BrowseKind kind, bool allFiles, std::
                 std::string& error) {
   out.clear();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
+  if (!fs::is_directory(torvaio::toPath(folder), ec)) {
     const std::string why = torvaio::fileProblem(folder);
     error = folder + ": " + (why.empty() ? "is not a folder" : why);
     return false;
   }
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(torvaio::toPath(folder), ec);
   if (ec) {
     error = folder + ": cannot be listed (" + ec.message() + ")";
     return false;
@@ -60,7 +60,7 @@ bool listFolder(const std::string& folder, BrowseKind kind, bool allFiles, std::
   std::vector<BrowseEntry> folders, files;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
-    const std::string name = it->path().filename().string();
+    const std::string name = torvaio::fromPath(it->path().filename());
     if (name.empty() || name[0] == '.') continue;
     std::error_code e;
     // Links count as what they point at; a link to nothing is left out.
@@ -95,7 +95,7 @@ void FileBrowser::open(BrowseKind kind, BrowsePurpose purpose, const std::string
   overwrite_.clear();
   typed = name;
   std::error_code ec;
-  fs::path start = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec);
+  fs::path start = folder.empty() ? fs::current_path(ec) : fs::absolute(torvaio::toPath(folder), ec);
   if (ec || !fs::is_directory(start, ec)) start = fs::current_path(ec);
   folder_ = withoutTrailingSeparator(start);
   refresh();
@@ -114,10 +114,10 @@ void FileBrowser::refresh() {
 }
 
 bool FileBrowser::up() {
-  const fs::path here(folder_);
+  const fs::path here = torvaio::toPath(folder_);
   const fs::path parent = here.parent_path();
   if (parent.empty() || parent == here) return false;
-  return enter(parent.string());
+  return enter(torvaio::fromPath(parent));
 }
 
 bool FileBrowser::enter(const std::string& folder) {
@@ -144,12 +144,12 @@ void FileBrowser::pick(const BrowseEntry& entry) {
 }
 
 std::string FileBrowser::resolve(const std::string& text) const {
-  fs::path p(text);
+  fs::path p = torvaio::toPath(text);
   if (text == "~" || text.rfind("~/", 0) == 0) {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != 0) p = fs::path(home) / text.substr(text.size() > 1 ? 2 : 1);
+    if (home != nullptr && home[0] != 0) p = torvaio::toPath(home) / torvaio::toPath(text.substr(text.size() > 1 ? 2 : 1));
   }
-  if (p.is_relative()) p = fs::path(folder_) / p;
+  if (p.is_relative()) p = torvaio::toPath(folder_) / p;
   return withoutTrailingSeparator(p);
 }
 
@@ -174,7 +174,7 @@ BrowseOutcome FileBrowser::submit() {
   }
   std::string path = resolve(text);
   std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
+  const fs::file_status st = fs::status(torvaio::toPath(path), ec);
   auto refuse = [&](const std::string& why) {
     message_ = path + ": " + why;
     out.action = BrowseOutcome::Stay;
@@ -205,8 +205,9 @@ BrowseOutcome FileBrowser::submit() {
     return out;
   }
   if (purpose_ == BrowsePurpose::Name) {
-    if (fs::path(path).extension().empty()) path += defaultExtension_;
-    if (fs::exists(fs::status(path, ec)) && !fs::is_regular_file(fs::status(path, ec))) {
+    if (torvaio::toPath(path).extension().empty()) path += defaultExtension_;
+    const fs::file_status named = fs::status(torvaio::toPath(path), ec);
+    if (fs::exists(named) && !fs::is_regular_file(named)) {
       const std::string why = torvaio::fileProblem(path);
       return refuse(why.empty() ? "is not a file" : why);
     }
@@ -216,13 +217,13 @@ BrowseOutcome FileBrowser::submit() {
     return out;
   }
   // Saving: a name without an extension gets the default one, and the folder must exist.
-  if (fs::path(path).extension().empty()) path += defaultExtension_;
+  if (torvaio::toPath(path).extension().empty()) path += defaultExtension_;
   return submitSave(path, out);
 }
 
 BrowseOutcome& FileBrowser::submitSave(const std::string& path, BrowseOutcome& out) {
   std::error_code ec;
-  const fs::path parent = fs::path(path).parent_path();
+  const fs::path parent = torvaio::toPath(path).parent_path();
   auto refuse = [&](const std::string& why) -> BrowseOutcome& {
     message_ = why;
     out.action = BrowseOutcome::Stay;
@@ -230,10 +231,10 @@ BrowseOutcome& FileBrowser::submitSave(const std::string& path, BrowseOutcome& o
     return out;
   };
   if (!fs::is_directory(parent, ec)) {
-    const std::string why = torvaio::fileProblem(parent.string());
-    return refuse(parent.string() + ": " + (why.empty() ? "is not a folder" : why));
+    const std::string why = torvaio::fileProblem(torvaio::fromPath(parent));
+    return refuse(torvaio::fromPath(parent) + ": " + (why.empty() ? "is not a folder" : why));
   }
-  const fs::file_status st = fs::status(path, ec);
+  const fs::file_status st = fs::status(torvaio::toPath(path), ec);
   if (st.type() == fs::file_type::not_found) {
     out.action = BrowseOutcome::Choose;
     out.path = path;

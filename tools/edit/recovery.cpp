@@ -71,29 +71,29 @@ bool RecoveryStore::write(const LevelData& level, const std::string& original, s
     return false;
   }
   std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (!fs::is_directory(folder_, ec)) {
+  fs::create_directories(torvaio::toPath(folder_), ec);
+  if (!fs::is_directory(torvaio::toPath(folder_), ec)) {
     error = folder_ + ": cannot make the folder for recovery copies";
     return false;
   }
   // A copy keeps the original's format: a source keeps its comments and ids, a level file its bytes.
   const std::string copyName = id_ + (original.empty() || isSourcePath(original) ? ".toml" : ".dat");
-  const std::string copyPath = (fs::path(folder_) / copyName).string();
+  const std::string copyPath = torvaio::joinPath(folder_, copyName);
   if (!writeLevel(copyPath, level, error)) return false;
   // A name holding a line break cannot be kept in the record: the copy is then offered as a
   // new level, which loses nothing of the work.
   const bool plain = original.find_first_of("\r\n") == std::string::npos;
   std::string absolute = original;
-  if (!original.empty()) absolute = fs::absolute(original, ec).string();
+  if (!original.empty()) absolute = torvaio::fromPath(fs::absolute(torvaio::toPath(original), ec));
   const std::string record = "original=" + (plain ? absolute : std::string()) + "\ncopy=" + copyName +
                              "\npid=" + std::to_string(pid_) + "\nsaved=" + std::to_string(nowSeconds()) + "\n";
-  const std::string err = torvaio::writeFileAtomic((fs::path(folder_) / (id_ + ".info")).string(), record);
+  const std::string err = torvaio::writeFileAtomic(torvaio::joinPath(folder_, id_ + ".info"), record);
   if (!err.empty()) {
     error = err;
     return false;
   }
   // A save under another format leaves the old copy behind: it goes now.
-  if (written_ && copyName_ != copyName) fs::remove(fs::path(folder_) / copyName_, ec);
+  if (written_ && copyName_ != copyName) fs::remove(torvaio::toPath(torvaio::joinPath(folder_, copyName_)), ec);
   copyName_ = copyName;
   written_ = true;
   return true;
@@ -102,14 +102,14 @@ bool RecoveryStore::write(const LevelData& level, const std::string& original, s
 void RecoveryStore::discard() {
   if (!written_) return;
   std::error_code ec;
-  fs::remove(fs::path(folder_) / (id_ + ".info"), ec);
-  fs::remove(fs::path(folder_) / copyName_, ec);
+  fs::remove(torvaio::toPath(torvaio::joinPath(folder_, id_ + ".info")), ec);
+  fs::remove(torvaio::toPath(torvaio::joinPath(folder_, copyName_)), ec);
   written_ = false;
 }
 
 bool readRecovery(const std::string& folder, const std::string& id, Recovery& out) {
   std::vector<uint8_t> bytes;
-  if (torvaio::readFileBounded((fs::path(folder) / (id + ".info")).string(), kMaxRecordBytes, bytes) !=
+  if (torvaio::readFileBounded(torvaio::joinPath(folder, id + ".info"), kMaxRecordBytes, bytes) !=
       torvaio::ReadStatus::Ok) {
     return false;
   }
@@ -132,7 +132,7 @@ bool readRecovery(const std::string& folder, const std::string& id, Recovery& ou
     } else if (key == "copy") {
       // Only a file of this folder, named after the record: the record never points elsewhere.
       if (value != id + ".toml" && value != id + ".dat") return false;
-      r.copy = (fs::path(folder) / value).string();
+      r.copy = torvaio::joinPath(folder, value);
       haveCopy = true;
     } else if (key == "pid") {
       havePid = parseNumber(value, r.pid);
@@ -142,7 +142,7 @@ bool readRecovery(const std::string& folder, const std::string& id, Recovery& ou
   }
   if (!haveCopy || !havePid || !haveSaved || !haveOriginal) return false;
   std::error_code ec;
-  if (!fs::is_regular_file(r.copy, ec)) return false;
+  if (!fs::is_regular_file(torvaio::toPath(r.copy), ec)) return false;
   out = std::move(r);
   return true;
 }
@@ -152,8 +152,8 @@ std::vector<Recovery> RecoveryStore::orphans() const {
   if (folder_.empty()) return out;
   static const std::regex name("^edit-[0-9]+-[0-9]+\\.info$");
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-    const std::string file = entry.path().filename().string();
+  for (const auto& entry : fs::directory_iterator(torvaio::toPath(folder_), ec)) {
+    const std::string file = torvaio::fromPath(entry.path().filename());
     if (!std::regex_match(file, name)) continue;
     const std::string id = file.substr(0, file.size() - 5);
     if (id == id_) continue;
@@ -172,8 +172,10 @@ std::vector<Recovery> RecoveryStore::orphans() const {
 
 void RecoveryStore::remove(const Recovery& r) {
   std::error_code ec;
-  if (!r.copy.empty()) fs::remove(r.copy, ec);
-  fs::remove(fs::path(r.copy).parent_path() / (r.id + ".info"), ec);
+  if (r.copy.empty()) return;
+  const fs::path copy = torvaio::toPath(r.copy);
+  fs::remove(copy, ec);
+  fs::remove(copy.parent_path() / torvaio::toPath(r.id + ".info"), ec);
 }
 
 }  // namespace torvaedit
