@@ -173,8 +173,43 @@ popup_is -
 kill -0 "$PID" || fail "the editor ended although the close was cancelled"
 e2e_close "$W"
 popup_is "Unsaved changes"
-e2e_tap d
+e2e_tap alt+d
 e2e_wait_exit "$PID" 20 || fail "torva-edit.exe exited with $?"
 sums | cmp -s - folder.sums || fail "the unsaved edit reached the disk"
 [ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"
+
+# The Windows session ends (log off, shut down) with unsaved changes: the editor copies them to
+# %LOCALAPPDATA%\torva-edit and ends; the next start offers the copy.
+wine "$C/Programme/Torva Übung/torva-edit.exe" --geometry-file 'C:\geo.txt' "$WDIR\\новый.dat" >>editor.out 2>>editor.err &
+PID=$!
+E2E_PIDS+=($PID)
+W=$(e2e_window "torva-edit - новый.dat")
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+xdotool mousemove --window "$W" 400 400
+e2e_tap b
+click 4 16
+title_is "torva-edit - новый.dat *"
+timeout 30 wine wineboot --end-session >/dev/null 2>&1
+code=0
+e2e_wait_exit "$PID" 20 || code=$?
+[ "$code" = 143 ] || fail "at the session's end torva-edit.exe exited with $code, not 143"
+STATE=$(find "$C/users" -path '*/AppData/Local/torva-edit' -type d | head -1)
+COPY=$(ls "$STATE"/*.dat 2>/dev/null | head -1)
+[ -n "$COPY" ] || fail "the session's end left no recovery copy in %LOCALAPPDATA%\\torva-edit"
+sums | cmp -s - folder.sums || fail "the session's end wrote the unsaved edit over the level"
+wine "$C/Programme/Torva Übung/torva-edit.exe" --geometry-file 'C:\geo.txt' >>editor.out 2>>editor.err &
+PID=$!
+E2E_PIDS+=($PID)
+W=$(e2e_window "torva-edit - new level")
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+xdotool mousemove --window "$W" 400 400
+popup_is "Recover unsaved work"
+e2e_tap alt+r
+popup_is -
+title_is "torva-edit - новый.dat *"
+e2e_tap ctrl+q
+popup_is "Unsaved changes"
+e2e_tap alt+d
+e2e_wait_exit "$PID" 20 || fail "torva-edit.exe exited with $?"
+note "the session's end left a recovery copy, offered at the next start"
 echo "editor_win32: ok"

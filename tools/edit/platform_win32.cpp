@@ -5,8 +5,10 @@
 #define NOMINMAX
 #include <windows.h>
 #include <windowsx.h>
+#include <shellapi.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -34,12 +36,13 @@ constexpr const char* kPanelFontFile = "fonts/DejaVuSans.ttf";
 constexpr float kPanelFontPixels = 14.0f;
 constexpr const wchar_t* kWindowClass = L"TorvaEditWindow";
 constexpr UINT kCaretTimerMessage = 0x0118;  // WM_SYSTIMER, which the SDK headers do not name
+constexpr UINT kWakeMessage = WM_APP + 1;    // wake(): ends a wait, changes nothing
 
 int virtualKeyOf(Key key) {
   const int k = static_cast<int>(key);
   if (key >= Key::A && key <= Key::Z) return 'A' + k;
   if (key >= Key::Digit0 && key <= Key::Digit9) return '0' + (k - static_cast<int>(Key::Digit0));
-  if (key >= Key::F1 && key <= Key::F6) return VK_F1 + (k - static_cast<int>(Key::F1));
+  if (key >= Key::F1 && key <= Key::F7) return VK_F1 + (k - static_cast<int>(Key::F1));
   switch (key) {
     case Key::Space: return VK_SPACE;
     case Key::Return: return VK_RETURN;
@@ -51,6 +54,11 @@ int virtualKeyOf(Key key) {
     case Key::Right: return VK_RIGHT;
     case Key::LeftShift: return VK_LSHIFT;
     case Key::RightShift: return VK_RSHIFT;
+    case Key::Home: return VK_HOME;
+    case Key::Equals: return VK_OEM_PLUS;  // the = and + key of the main block
+    case Key::Minus: return VK_OEM_MINUS;
+    case Key::KeypadPlus: return VK_ADD;
+    case Key::KeypadMinus: return VK_SUBTRACT;
     default: return 0;
   }
 }
@@ -80,6 +88,7 @@ struct Platform::Backend {
   // message handled last, not wherever the pointer is when the frame is built.
   bool pointerKnown = false, pointerInside = false;
   int pointerX = 0, pointerY = 0;
+  std::vector<std::string> dropped;  // files dropped since the last batch, UTF-8
   std::vector<TextureInfo> textures;
   std::vector<uint32_t> scratch;  // a Frame's texels made opaque before upload
 
@@ -130,6 +139,22 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         info->ptMinTrackSize.x = r.right - r.left;
         info->ptMinTrackSize.y = r.bottom - r.top;
       }
+      return 0;
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wParam);
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; b != nullptr && i < count; ++i) {
+        const UINT n = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(n + 1, L'\0');
+        if (DragQueryFileW(drop, i, name.data(), n + 1) != n) continue;
+        name.resize(n);
+        b->dropped.push_back(torvaio::fromPath(std::filesystem::path(name)));
+      }
+      DragFinish(drop);
+      if (b != nullptr) b->lastWasPress = true;  // the drop is a batch of its own
+      return 0;
+    }
+    case kWakeMessage:
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;  // Alt alone does not open a window menu
@@ -210,6 +235,7 @@ bool Platform::open(const WindowSpec& spec, std::string& error) {
     error = "cannot draw into the window: no OpenGL context (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  DragAcceptFiles(b_->window, TRUE);  // files dropped from Explorer open as levels
   ShowWindow(b_->window, SW_SHOWDEFAULT);
   UpdateWindow(b_->window);
 
@@ -245,12 +271,19 @@ Events Platform::takeEvents(bool wait, uint32_t timeoutMs) {
     // keyboard) changes nothing the editor draws: it must not wake a redraw, or an idle editor
     // would draw several frames a second.
     if (msg.message == kCaretTimerMessage || msg.message == WM_TIMER) continue;
+    // wake() ends the wait only: the loop looks at its requests without drawing a frame.
+    if (msg.message == kWakeMessage) continue;
     out.any = true;
     if (b_->lastWasPress) break;
   }
   if (b_->quit) {
     out.quit = out.any = true;
     b_->quit = false;
+  }
+  if (!b_->dropped.empty()) {
+    out.dropped = std::move(b_->dropped);
+    b_->dropped.clear();
+    out.any = true;
   }
   return out;
 }
@@ -280,6 +313,35 @@ void Platform::setTitle(const std::string& title) {
   b_->title = title;
   SetWindowTextW(b_->window, torvaio::toPath(title).native().c_str());
 }
+
+void Platform::setMinimumSize(int width, int height) {
+  // Kept within the work area of the window's monitor (the screen less the taskbar).
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(b_->window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    width = std::min<int>(width, monitor.rcWork.right - monitor.rcWork.left);
+    height = std::min<int>(height, monitor.rcWork.bottom - monitor.rcWork.top);
+  }
+  b_->minWidth = width;
+  b_->minHeight = height;
+  RECT client;
+  GetClientRect(b_->window, &client);
+  if (client.right < width || client.bottom < height) {
+    RECT r = {0, 0, std::max<int>(width, client.right), std::max<int>(height, client.bottom)};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(b_->window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+  }
+}
+
+float Platform::displayDpi() const {
+  HDC dc = GetDC(b_->window);
+  const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
+  if (dc != nullptr) ReleaseDC(b_->window, dc);
+  return dpi > 0 ? static_cast<float>(dpi) : 0.0f;
+}
+
+// Any thread may post to the window's queue.
+void Platform::wake() { PostMessageW(b_->window, kWakeMessage, 0, 0); }
 
 bool Platform::keyHeld(Key key) const {
   const int vk = virtualKeyOf(key);

@@ -1,6 +1,7 @@
-// torva-edit's folders on Windows: its settings in %APPDATA%\torva-edit, scratch folders in the
-// user's temporary folder, and the user's files placed there as hard links (a copy across
-// drives), since symbolic links need a privilege most users do not have.
+// torva-edit's folders on Windows: its settings in %APPDATA%\torva-edit, recovery copies in
+// %LOCALAPPDATA%\torva-edit, scratch folders in the user's temporary folder, and the user's
+// files placed there as hard links (a copy across drives), since symbolic links need a privilege
+// most users do not have.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -61,6 +62,13 @@ const ParentConsole parentConsole;
 std::string configFolder() {
   const std::string appData = environment(L"APPDATA");
   return appData.empty() ? "" : torvaio::joinPath(appData, "torva-edit");
+}
+
+// Recovery copies are this machine's state, not settings to roam with the user: the local
+// application data folder, as Linux keeps them in $XDG_STATE_HOME.
+std::string recoveryFolder() {
+  const std::string local = environment(L"LOCALAPPDATA");
+  return local.empty() ? "" : torvaio::joinPath(local, "torva-edit");
 }
 
 std::string makeScratchFolder(std::string& error) {
