@@ -39,7 +39,7 @@ for p in "${programs[@]}"; do
   for d in $dlls; do
     case $d in
       KERNEL32.DLL|USER32.DLL|GDI32.DLL|WINMM.DLL|MSVCRT.DLL) ;;
-      OPENGL32.DLL|DWMAPI.DLL) [ "$p" = torva-edit ] || fail "$p.exe needs $d" ;;   # the editor's window
+      OPENGL32.DLL|DWMAPI.DLL|SHELL32.DLL) [ "$p" = torva-edit ] || fail "$p.exe needs $d" ;;   # the editor's window, dropped files
       *) fail "$p.exe needs $d" ;;
     esac
   done
