@@ -35,8 +35,13 @@ const char* const kUsage =
     "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
     "FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
+#ifdef _WIN32
+    "Unsaved changes are copied to %LOCALAPPDATA%\\torva-edit every 30 seconds and when the Windows\n"
+    "session ends; the next start offers to recover them.\n"
+#else
     "Unsaved changes are copied to $XDG_STATE_HOME/torva-edit (else ~/.local/state/torva-edit) every\n"
     "30 seconds and on SIGTERM or SIGHUP; the next start offers to recover them.\n"
+#endif
     "F1 in the editor lists its shortcuts.\n";
 
 // The window and the loop: 0 when the editor was quit, 1 when no window could be opened, -1
