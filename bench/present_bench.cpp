@@ -34,3 +34,31 @@ BENCHMARK(BM_WindowMemset)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(be
 BENCHMARK(BM_Enlarge4x)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The window of a player turning: two frames a step of the turn apart, shown in turn, each
+// drawn over the other where it differs, as the game's present does.
+uint32_t turnFrames[2][kFramePixels];
+uint32_t shownPixels[kFramePixels];
+
+void BM_PresentTurning(benchmark::State& state) {
+  for (int32_t i = 0; i < 2; ++i) {
+    renderScenes::builtinStart();
+    playerPose.angle = i * 3;
+    castWalls();
+    std::memcpy(turnFrames[i], framebuffer, sizeof framebuffer);
+  }
+  const PresentLayout layout = presentLayout(kWindowWidth, kWindowHeight);
+  std::memcpy(shownPixels, turnFrames[0], sizeof shownPixels);
+  drawFrameRows(shownPixels, 0, kFrameHeight, layout, windowPixels, kWindowWidth * 4);
+  int32_t next = 1;
+  for (auto _ : state) {
+    drawChangedFrameRows(turnFrames[next], shownPixels, 0, kFrameHeight, layout, windowPixels, kWindowWidth * 4);
+    next ^= 1;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PresentTurning)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -68,7 +68,7 @@ const RatioGroup kRatioGroups[] = {
      {"BM_CastWallsBuiltinStart", "BM_CastWallsGlassAndSprites", "BM_CastWallsBigSprites",
       "BM_CastWallsHollowSprites"}},
     {"Present, the frame enlarged 4x as a ratio to a memset of the window buffer", "BM_WindowMemset",
-     {"BM_Enlarge4x"}},
+     {"BM_Enlarge4x", "BM_PresentTurning"}},
 };
 
 // The one entry point of the benchmark program: every bench/*.cpp registers benchmarks only.

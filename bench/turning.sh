@@ -8,8 +8,7 @@
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 SECS=${TURNING_SECONDS:-5}
 RUNS=${TURNING_RUNS:-3}
-game=${TORVA_GAME:-$E2E_LINUX}
-[ -x "$game" ] || fail "$game is missing (make build-linux)"
+game=$(realpath -e "${TORVA_GAME:-$E2E_LINUX}" 2>/dev/null) || fail "${TORVA_GAME:-$E2E_LINUX} is missing (make build-linux)"
 e2e_display
 title=$(e2e_title)
 cd "$E2E_TMP"
@@ -27,7 +26,7 @@ pin=()
 [ -n "${TURNING_CORE:-}" ] && pin=(taskset -c "$TURNING_CORE")
 "${pin[@]}" "$game" 2>/dev/null & pid=$!
 E2E_PIDS+=($pid)
-w=$(e2e_window "$title")
+w=$(e2e_window "$title") || exit 1
 e2e_focus "$w"
 sleep 1
 xdotool keydown Left

@@ -105,12 +105,21 @@ bool openVideo(std::string* why) {
   return false;
 }
 
-// Draws frame rows first..end - 1 into the window and sends them to the screen. A repaint, or
-// a window whose size changed since the last paint, clears the window to black and sends it
-// all.
+// Draws frame rows first..end - 1 into the window and sends them to the screen; shownFrame
+// takes those rows. The window holds shownFrame as drawn, so only the pixels that differ from
+// it are drawn again. A repaint, or a window whose size changed since the last paint, clears
+// the window to black and draws and sends it all.
 void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
-  if (surface == nullptr) return;
+  const size_t rowPixels = kFrameWidth;
+  if (surface == nullptr) {
+    if (frame != shownFrame) {
+      std::memcpy(shownFrame + first * rowPixels, frame + first * rowPixels,
+                  (end - first) * rowPixels * sizeof(uint32_t));
+    }
+    repaintWanted = true;   // nothing of it reached the window
+    return;
+  }
   const PresentLayout layout = presentLayout(surface->w, surface->h);
   const SDL_PixelFormat* format = surface->format;
   const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
@@ -118,24 +127,28 @@ void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   // Any other depth is drawn whole as 0x00RRGGBB, then converted by SDL.
   const bool whole = repaintWanted || !direct || surface->w != paintedWidth ||
                      surface->h != paintedHeight;
+  if (whole && frame != shownFrame) {
+    std::memcpy(shownFrame + first * rowPixels, frame + first * rowPixels,
+                (end - first) * rowPixels * sizeof(uint32_t));
+  }
   if (whole) {
     first = 0;
     end = kFrameHeight;
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (direct) {
-    if (whole) {
-      for (int32_t y = 0; y < surface->h; ++y) {
-        std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
-                    static_cast<size_t>(surface->w) * 4);
-      }
+  uint32_t* pixels = static_cast<uint32_t*>(surface->pixels);
+  if (direct && whole) {
+    for (int32_t y = 0; y < surface->h; ++y) {
+      std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
+                  static_cast<size_t>(surface->w) * 4);
     }
-    drawFrameRows(frame, first, end, layout, static_cast<uint32_t*>(surface->pixels),
-                  surface->pitch);
+    drawFrameRows(shownFrame, first, end, layout, pixels, surface->pitch);
+  } else if (direct) {
+    drawChangedFrameRows(frame, shownFrame, first, end, layout, pixels, surface->pitch);
   } else {
     static std::vector<uint32_t> staging;
     staging.assign(static_cast<size_t>(surface->w) * surface->h, 0);
-    drawFrameRows(frame, first, end, layout, staging.data(), surface->w * 4);
+    drawFrameRows(shownFrame, first, end, layout, staging.data(), surface->w * 4);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging.data(),
                       surface->w * 4, format->format, surface->pixels, surface->pitch);
   }
@@ -298,10 +311,8 @@ void platformPresent(uintptr_t, const uint32_t* frame) {
     if (first == kFrameHeight) return;
     while (sameRow(end - 1)) --end;
   }
-  std::memcpy(shownFrame + first * kFrameWidth, frame + first * kFrameWidth,
-              rowBytes * static_cast<size_t>(end - first));
   frameShown = true;
-  paintWindow(shownFrame, first, end);
+  paintWindow(frame, first, end);
   if (firstPresentReport != nullptr) reportFirstPresent();
 }
 
