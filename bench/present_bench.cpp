@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "platform/sdl/scaling.h"
+#include "render/render.h"
 #include "render_scenes.h"
+#include "world/world.h"
 
 namespace {
 

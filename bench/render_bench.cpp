@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "render/render.h"
 #include "render_scenes.h"
+#include "world/world.h"
 
 namespace {
 

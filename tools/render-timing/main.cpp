@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "render/render.h"
 #include "render_scenes.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The renderer's timing scenes, shared by the benchmark program and the render-timing tool:
-// each sets up the world and pose for one call of castWalls; floorFrame is the baseline.
-#pragma once
+// The renderer's timing scenes and the floor frame (see render_scenes.h).
+#include "render_scenes.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -9,12 +9,12 @@
 #include "render/render.h"
 #include "world/world.h"
 
-namespace renderScenes {
+namespace {
 
 // The built-in level's grid (and its colours and start pose).
-inline void builtinGrid() { buildBuiltinLevel(); }
+void builtinGrid() { buildBuiltinLevel(); }
 
-inline void start() {
+void start() {
   headlessReset();
   resetGameState();
   buildTables();
@@ -22,8 +22,12 @@ inline void start() {
   entityCount = 0;
 }
 
+}  // namespace
+
+namespace renderScenes {
+
 // The built-in level from its start pose.
-inline void builtinStart() {
+void builtinStart() {
   start();
   builtinGrid();
   playerPose = PlayerPose{160, 160, 0};
@@ -31,7 +35,7 @@ inline void builtinStart() {
 
 // A ring of glass around the camera (every column crosses a pane) and 32 sprites, half inside
 // the ring in front of the glass, half outside behind it.
-inline void glassAndSprites() {
+void glassAndSprites() {
   start();
   builtinGrid();
   for (int32_t y = 10; y <= 22; ++y) {
@@ -54,7 +58,7 @@ inline void glassAndSprites() {
 }
 
 // 32 sprites at scale 16 just in front of the camera, each covering the whole frame.
-inline void bigSprites() {
+void bigSprites() {
   start();
   builtinGrid();
   playerPose = PlayerPose{160, 160, 0};
@@ -72,7 +76,7 @@ inline void bigSprites() {
 // 32 lamps at scale 16 in an open hall, 1275 units and more ahead: each is 192 pixels or more
 // across, and what shows of it is mostly the open space between its head and its foot, rows of
 // transparent texels in the middle of its columns.
-inline void hollowSprites() {
+void hollowSprites() {
   start();
   for (int32_t y = 0; y < kGridSize; ++y) {
     for (int32_t x = 0; x < kGridSize; ++x) {
@@ -94,7 +98,7 @@ inline void hollowSprites() {
 
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one
 // store per pixel, stepping 16.16 across each row, no shading.
-inline void floorFrame() {
+void floorFrame() {
   const Color* texture = textureBank.slots[1];
   const uint32_t step = 0x6666;   // 0.4 texel per pixel
   Color* out = framebuffer;
