@@ -71,6 +71,8 @@ const RatioGroup kRatioGroups[] = {
       "BM_CastWallsHollowSprites"}},
     {"Present, the frame enlarged 4x as a ratio to a memset of the window buffer", "BM_WindowMemset",
      {"BM_Enlarge4x", "BM_PresentTurning"}},
+    {"Rectangles, as a ratio to the background fill of castWalls", "BM_BackgroundFill",
+     {"BM_FillRectWholeRows", "BM_FillRectInset"}},
 };
 
 // The one entry point of the benchmark program: every bench/*.cpp registers benchmarks only.
