@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "game/game.h"
+#include "hud/hud.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
 #include "world/world.h"
@@ -94,6 +96,30 @@ void hollowSprites() {
     e.scale = 0x100000;
   }
   entityCount = 32;
+}
+
+void overlayScene() {
+  headlessReset();
+  resetGameState();
+  buildTables();
+  buildTextures();
+  startLevel();
+  const int32_t kinds[] = {1, 2, DoorClosed, DoorOpen, Glass, PortalCell, 3, 4};
+  for (int32_t y = 0; y < kGridSize; ++y)
+    for (int32_t x = 0; x < kGridSize; ++x) setCell(x, y, kinds[(x * 7 + y * 3) % 8]);
+  playerStats.keys = 3;
+  playerStats.muzzleFlash = 1;
+  playerStats.damageFlash = 1;
+  playerStats.dead = 1;
+  playerStats.score = 123456;
+  loadErrorTimer = 100;
+  inputState.minimapVisible = 1;
+  castWalls();
+}
+
+void drawOverlay() {
+  drawHud(frameClock.displayedFps);
+  drawStatusBar();
 }
 
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one

@@ -17,6 +17,11 @@ void bigSprites();
 // across, and what shows of it is mostly the open space between its head and its foot, rows of
 // transparent texels in the middle of its columns.
 void hollowSprites();
+// The game's start level with everything the overlay can show at once (key count, flash, damage
+// border, death box, message, the minimap of a level without an empty cell), the view drawn.
+void overlayScene();
+// The overlay of one frame: the HUD with its minimap, then the status bar.
+void drawOverlay();
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one
 // store per pixel, stepping 16.16 across each row, no shading.
 void floorFrame();
