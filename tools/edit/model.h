@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "levelsrc.h"
 
 namespace torvaedit {
+
+// The editor works on the level source's own records.
+using namespace torvalevel;
 
 // The editable numeric fields, grouped by record. Each has a range (FieldInfo); a value outside
 // it is refused with a reason and changes nothing.
