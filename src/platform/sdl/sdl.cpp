@@ -111,12 +111,13 @@ bool openVideo(std::string* why) {
 // the window to black and draws and sends it all.
 void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
-  const size_t rowPixels = kFrameWidth;
+  auto keepRows = [&] {
+    if (frame == shownFrame) return;
+    std::memcpy(shownFrame + first * kFrameWidth, frame + first * kFrameWidth,
+                sizeof(uint32_t) * kFrameWidth * static_cast<size_t>(end - first));
+  };
   if (surface == nullptr) {
-    if (frame != shownFrame) {
-      std::memcpy(shownFrame + first * rowPixels, frame + first * rowPixels,
-                  (end - first) * rowPixels * sizeof(uint32_t));
-    }
+    keepRows();
     repaintWanted = true;   // nothing of it reached the window
     return;
   }
@@ -127,11 +128,8 @@ void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   // Any other depth is drawn whole as 0x00RRGGBB, then converted by SDL.
   const bool whole = repaintWanted || !direct || surface->w != paintedWidth ||
                      surface->h != paintedHeight;
-  if (whole && frame != shownFrame) {
-    std::memcpy(shownFrame + first * rowPixels, frame + first * rowPixels,
-                (end - first) * rowPixels * sizeof(uint32_t));
-  }
   if (whole) {
+    keepRows();
     first = 0;
     end = kFrameHeight;
   }
