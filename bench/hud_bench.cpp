@@ -9,6 +9,7 @@
 #include "world/world.h"
 #include "hud/hud.h"
 #include "render/fill.h"
+#include "render_scenes.h"
 
 namespace {
 
@@ -20,32 +21,12 @@ void startGame() {
   startLevel();
 }
 
-// Everything the overlay can show at once: key count, flash, damage border, death box, message.
-void showEverything() {
-  playerStats.keys = 3;
-  playerStats.muzzleFlash = 1;
-  playerStats.damageFlash = 1;
-  playerStats.dead = 1;
-  playerStats.score = 123456;
-  loadErrorTimer = 100;
-  inputState.minimapVisible = 1;
-}
-
-// A dense level: no empty cell, so the minimap draws all 1024 cells (walls, doors, glass, portals).
-void fillGrid() {
-  const int32_t kinds[] = {1, 2, DoorClosed, DoorOpen, Glass, PortalCell, 3, 4};
-  for (int32_t y = 0; y < kGridSize; ++y)
-    for (int32_t x = 0; x < kGridSize; ++x) setCell(x, y, kinds[(x * 7 + y * 3) % 8]);
-}
-
+// Everything the overlay can show at once over a level with no empty cell (the minimap draws
+// all 1024 cells): the render-timing tool's overlay scene.
 void BM_HudDenseMinimap(benchmark::State& state) {
-  startGame();
-  fillGrid();
-  showEverything();
-  castWalls();
+  renderScenes::overlayScene();
   for (auto _ : state) {
-    drawHud(frameClock.displayedFps);
-    drawStatusBar();
+    renderScenes::drawOverlay();
     benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
