@@ -71,6 +71,14 @@ bool loadLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t
 // cleared when it passes).
 bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
                         int32_t startAngle);
+// Brings a level into play, the one way every caller does: loadLevel (the cutscene stops, the
+// level is committed, its autostart is noted), then reportLevelLoad with `fallback`, then, when
+// it loaded, resetEntities derives the entities' run-time state from the new records. True when
+// the level is live; on false nothing changed and the caller applies its fallback.
+bool enterLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle, const char* fallback);
+// The same on bytes in memory, for the tools (nothing to report): loadLevelBytes, then
+// resetEntities when it loaded.
+bool enterLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY, int32_t startAngle);
 // The built-in level: the cutscene stops (and any sound with it), then the world's records.
 void buildBuiltinLevel();
 // The command-line level, else the default level file, else the built-in level; then

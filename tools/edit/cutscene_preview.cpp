@@ -21,7 +21,7 @@ constexpr size_t kMaxTicks = 0x10000 + 16;
 
 std::vector<uint32_t> captionBand(const std::string& text, std::string& warning) {
   constexpr Color kBackdrop = 0x505860;  // stands for the view behind the band
-  torvaengine::freshEngine();
+  torvaengine::EngineSession engine;
   TextRecord rec{};
   std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
   textRecords[0] = rec;
@@ -52,12 +52,9 @@ Timeline playScript(const LevelData& level) {
   Timeline t;
   if (level.events.empty()) return t;
   const std::vector<uint8_t> bytes = encodeLevel(level);
-  torvaengine::freshEngine();
-  if (!loadLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
-    t.error = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
-  }
+  torvaengine::EngineSession engine;
+  t.error = engine.loadLevel(bytes).message;   // in play as the game would have it
   if (!t.error.empty()) return t;
-  resetEntities();
   startCutscene();
   while (cutscene.active != 0 && t.ticks.size() < kMaxTicks) {
     updateCutscene();

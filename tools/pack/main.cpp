@@ -87,7 +87,7 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   std::optional<torvaio::TexturePack> basePack;
   if (!base.empty()) {
     basePack = torvaio::readPackFile(base);
-    const std::string why = torvaengine::engineValidatePack(basePack->bytes);
+    const std::string why = torvaengine::EngineSession::validatePack(basePack->bytes);
     if (!why.empty()) throw InputError(base + ": the engine rejects this texture pack: " + why);
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
@@ -96,8 +96,8 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   if (count <= highest) {
     throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
-  torvaengine::freshEngine();
-  buildTextures();   // the slots not given keep the generated images
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();   // the slots not given keep the generated images
   if (basePack) {
     std::memcpy(textureBank.slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
                 size_t(basePack->count) * torvaio::kPackImageBytes);
@@ -145,8 +145,8 @@ int cmdInfo(const std::string& pack) {
   torvaio::TexturePack p = torvaio::readPackFile(pack);
   std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
   for (int slot = 0; slot < p.count; ++slot) {
     uint64_t r = 0, g = 0, b = 0;
     int transparent = 0, opaque = 0;
@@ -168,7 +168,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = torvaengine::engineLoadPack(p.bytes);
+  bool accepted = engine.loadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }

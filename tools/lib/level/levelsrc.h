@@ -11,6 +11,9 @@
 namespace torvalevel {
 // Throws torvaio::InputError whose message is "FILE:LINE: what".
 LevelData compileSource(const std::string& text, const std::string& file);
+// Whether a path names a level source: it ends in .toml, in any case. Every other name is read
+// as a level file.
+bool isLevelSource(const std::string& path);
 // Throws torvaio::InputError when the level holds something the source cannot write.
 std::string decompileLevel(const LevelData& level, const std::string& file);
 // The comments and record ids of a source that compiles (compileSource's input), for
