@@ -38,9 +38,7 @@ void resetGameState();
 void parseCommandLine();
 // The same rules on any text (for tests and tools): writes at most kCommandArgSize bytes.
 void parseCommandLineText(const char* line, char* out);
-// The whole program: command line, preview switch, start-up, main loop, shutdown. Returns the
-// process exit code; the backend's entry point passes it to platformExit.
-uint32_t engineMain();
+// engineMain, the whole program, is declared in platform.h: the backends' entry points call it.
 // Game-mode start-up: timer period, tables, textures, texture pack, first level, window.
 void initGame();
 // Runs the main loop until `running` is cleared or WM_QUIT is drained; then shuts down.

@@ -127,7 +127,7 @@ int32_t runPreview() {
     const uint32_t state = stateWord(block).load(std::memory_order_acquire);
     if (state == QuitRequested) break;
     if (state != RenderRequested) {
-      platformSleep1();
+      platformWait(kNextPoll);
       continue;
     }
     if (!servePreviewRequest(block)) return kPreviewExitFailure;
