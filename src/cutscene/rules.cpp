@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxScriptDuration = 3600;   // ticks of a wait, move, turn, caption or fade
 constexpr uint32_t kLastScriptTick = 0xFFFF;
 constexpr uint32_t kAutostartFlag = 1u;
 constexpr const char* kParamFields[3] = {"param0", "param1", "param2"};   // the rejections' field names

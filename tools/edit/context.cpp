@@ -249,8 +249,8 @@ ViewPose EditorContext::currentPose() {
     case CameraMode::Mouse:
       if (hoverCell >= 0) {
         ViewPose p = startPose(l);
-        p.x = (hoverCell % kGridSize) * kCellUnits + kCellUnits / 2;
-        p.y = (hoverCell / kGridSize) * kCellUnits + kCellUnits / 2;
+        p.x = (hoverCell % kGridSize) * kCellSize + kCellSize / 2;
+        p.y = (hoverCell / kGridSize) * kCellSize + kCellSize / 2;
         freePose = p;
         return p;
       }

@@ -19,8 +19,6 @@ void eraseNote(std::vector<RecordNotes>& notes, int index) {
 }
 
 constexpr int64_t kMaxWorld = kMaxEntityCoord;            // 2047
-constexpr int64_t kMaxDuration = 3600;                     // ticks an event may last
-constexpr int64_t kMaxFade = 16;
 constexpr uint32_t kStopSound = 0xFFFFFFFFu;  // PlaySound param0: stop the sound
 constexpr uint8_t kDefaultWall = 1;
 
@@ -85,42 +83,24 @@ int behaviorShift(Field f) {
   }
 }
 
-// The per-opcode rule of one parameter: its name and upper bound, or no rule.
+// The per-opcode rule of one parameter, from the opcode schema: its name and upper bound, or no
+// rule.
 struct ParamRule {
   const char* name;  // nullptr: the parameter is not read
   int64_t max;
   bool belowCount;  // an index: below textCount / portalCount
 };
 ParamRule paramRule(uint32_t opcode, int param, const LevelData& level) {
-  const int64_t texts = static_cast<int64_t>(level.texts.size());
-  const int64_t portals = static_cast<int64_t>(level.portals.size());
-  switch (opcode) {
-    case Wait:
-      if (param == 0) return {"duration", kMaxDuration, false};
-      break;
-    case MoveCamera:
-      if (param == 0) return {"target x", kMaxWorld, false};
-      if (param == 1) return {"target y", kMaxWorld, false};
-      return {"duration", kMaxDuration, false};
-    case TurnCamera:
-      if (param == 0) return {"heading", 511, false};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case ShowCaption:
-      if (param == 0) return {"text", texts - 1, true};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case PlaySound:
-      if (param == 0) return {"sound text", texts - 1, true};
-      break;
-    case FadeScreen:
-      if (param == 0) return {"fade level", kMaxFade, false};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case TriggerPortal:
-      if (param == 0) return {"portal", portals - 1, true};
-      break;
-    default: break;
+  const OpcodeSchema* op = opcodeSchema(opcode);
+  for (int k = 0; op != nullptr && k < op->argCount; ++k) {
+    const EventArg& a = op->args[k];
+    if (static_cast<int>(a.slot) != param) continue;
+    switch (a.value) {
+      case ArgValue::TextRef:
+      case ArgValue::SoundRef: return {a.label, static_cast<int64_t>(level.texts.size()) - 1, true};
+      case ArgValue::PortalRef: return {a.label, static_cast<int64_t>(level.portals.size()) - 1, true};
+      default: return {a.label, a.hi, false};
+    }
   }
   return {nullptr, 0xFFFFFFFF, false};
 }

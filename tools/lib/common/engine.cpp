@@ -77,6 +77,10 @@ std::string EngineSession::validatePack(const std::vector<uint8_t>& bytes) {
 
 void EngineSession::generatedTextures() { buildTextures(); }
 
+EngineSession::Step EngineSession::headingStep(int32_t angle, int32_t distance) const {
+  return {mul16(distance, cosTable[angle & kAngleMask]), mul16(distance, sinTable[angle & kAngleMask])};
+}
+
 std::vector<uint32_t> EngineSession::textureSlots() const {
   return std::vector<uint32_t>(&textureBank.slots[0][0],
                                &textureBank.slots[0][0] + static_cast<size_t>(kTextureSlots) * kTexels);

@@ -52,6 +52,12 @@ class EngineSession {
   void generatedTextures();
   // The 16 texture slots (kTexels texels 0x00RRGGBB each, slot after slot) the engine draws with.
   std::vector<uint32_t> textureSlots() const;
+  // The step of `distance` world units along heading `angle` (0..511), with the game's own
+  // tables (which this session built), as the player's walk takes it.
+  struct Step {
+    int32_t dx, dy;
+  };
+  Step headingStep(int32_t angle, int32_t distance) const;
 };
 
 }  // namespace torvaengine

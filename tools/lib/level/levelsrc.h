@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cutscene/cutscene.h"
 #include "level_file.h"
 
 namespace torvalevel {
@@ -55,6 +56,8 @@ struct EventArg {
   const char* unit;     // what one step of the value is, for messages
   int64_t lo, hi;       // accepted by the engine; for a reference, hi is the last index the
                         // record table can hold (the level's own record count bounds it first)
+  const char* label = nullptr;   // the editor's name of the field ("target x", "duration")
+  const char* hint = nullptr;    // what the editor adds to the field's label, or null
 };
 
 struct OpcodeSchema {
@@ -66,7 +69,7 @@ struct OpcodeSchema {
 };
 
 // Ticks a Wait, camera move or turn, caption or fade may last (the loader's limit).
-constexpr int64_t kMaxEventTicks = 3600;
+constexpr int64_t kMaxEventTicks = kMaxScriptDuration;
 // The opcodes 0..8 in order.
 extern const OpcodeSchema kOpcodeSchemas[9];
 const OpcodeSchema* opcodeSchema(uint32_t opcode);   // nullptr above 8
