@@ -55,18 +55,12 @@ Timeline playScript(const LevelData& level) {
   torvaengine::EngineSession engine;
   t.error = engine.loadLevel(bytes).message;   // in play as the game would have it
   if (!t.error.empty()) return t;
-  startCutscene();
-  while (cutscene.active != 0 && t.ticks.size() < kMaxTicks) {
-    updateCutscene();
-    t.ticks.push_back(
-        {playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex, cutscene.screenFade});
-    if (transitionState != Idle) {
-      t.endReason = "a portal is triggered at tick " + std::to_string(t.ticks.size());
-      return t;
-    }
-  }
-  t.endReason = cutscene.active ? "the script runs on past tick " + std::to_string(t.ticks.size())
-                                : "the script ends at tick " + std::to_string(t.ticks.size());
+  const torvaengine::EngineSession::CutsceneRun run = engine.playCutscene(kMaxTicks);
+  for (const auto& s : run.ticks) t.ticks.push_back({s.posX, s.posY, s.angle, s.captionIndex, s.screenFade});
+  const std::string at = std::to_string(t.ticks.size());
+  t.endReason = run.portal    ? "a portal is triggered at tick " + at
+                : run.playing ? "the script runs on past tick " + at
+                              : "the script ends at tick " + at;
   return t;
 }
 

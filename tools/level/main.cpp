@@ -223,15 +223,10 @@ int cmdRender(const RenderOptions& o) {
   }
   const torvaengine::LevelVerdict v = engine.loadLevel(encodeLevel(level));
   if (!v.accepted()) throw InputError(verdict(o.file, isLevelSource(o.file) ? &level : nullptr, v));
-  if (o.x) playerPose.posX = *o.x;
-  if (o.y) playerPose.posY = *o.y;
-  if (o.angle) playerPose.angle = *o.angle & 511;
-  castWalls();
-  if (o.hud) {
-    drawHud(frameClock.displayedFps);
-    drawStatusBar();
-  }
-  std::string err = torvaio::writeFramePng(o.out, framebuffer, o.scale);
+  const torvaengine::EngineSession::Pose start = engine.pose();
+  const std::vector<uint32_t> frame = engine.drawView(o.x.value_or(start.x), o.y.value_or(start.y),
+                                                      o.angle.value_or(start.angle), o.hud);
+  std::string err = torvaio::writeFramePng(o.out, frame.data(), o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }

@@ -2,6 +2,8 @@
 #include "engine.h"
 
 #include "app/app.h"
+#include "cutscene/cutscene.h"
+#include "hud/hud.h"
 #include "files.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
@@ -76,6 +78,36 @@ std::string EngineSession::validatePack(const std::vector<uint8_t>& bytes) {
 }
 
 void EngineSession::generatedTextures() { buildTextures(); }
+
+EngineSession::CutsceneRun EngineSession::playCutscene(size_t maxTicks) {
+  CutsceneRun run;
+  startCutscene();
+  while (cutscene.active != 0 && run.ticks.size() < maxTicks) {
+    updateCutscene();
+    run.ticks.push_back(
+        {playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex, cutscene.screenFade});
+    if (transitionState != Idle) {
+      run.portal = true;
+      return run;
+    }
+  }
+  run.playing = cutscene.active != 0;
+  return run;
+}
+
+EngineSession::Pose EngineSession::pose() const { return {playerPose.posX, playerPose.posY, playerPose.angle}; }
+
+std::vector<uint32_t> EngineSession::drawView(int32_t x, int32_t y, int32_t angle, bool hud) {
+  playerPose.posX = x;
+  playerPose.posY = y;
+  playerPose.angle = angle & kAngleMask;
+  castWalls();
+  if (hud) {
+    drawHud(frameClock.displayedFps);
+    drawStatusBar();
+  }
+  return std::vector<uint32_t>(framebuffer, framebuffer + kFramePixels);
+}
 
 EngineSession::Step EngineSession::headingStep(int32_t angle, int32_t distance) const {
   return {mul16(distance, cosTable[angle & kAngleMask]), mul16(distance, sinTable[angle & kAngleMask])};

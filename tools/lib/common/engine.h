@@ -52,6 +52,28 @@ class EngineSession {
   void generatedTextures();
   // The 16 texture slots (kTexels texels 0x00RRGGBB each, slot after slot) the engine draws with.
   std::vector<uint32_t> textureSlots() const;
+  // The live level's script played as the game plays it, from the live pose: started, then one
+  // update a tick until it ends, a portal is triggered, or `maxTicks` ticks have passed.
+  struct CutsceneTick {
+    int32_t posX, posY, angle;   // the camera after the tick
+    int32_t captionIndex;        // -1 = none
+    int32_t screenFade;          // 0..16
+  };
+  struct CutsceneRun {
+    std::vector<CutsceneTick> ticks;   // ticks[t - 1] is the state after tick t
+    bool portal = false;               // the script triggered a portal at the last tick
+    bool playing = false;              // still running after maxTicks
+  };
+  CutsceneRun playCutscene(size_t maxTicks);
+  // Where the player stands: after a load, the level's start (the start cell's centre).
+  struct Pose {
+    int32_t x, y, angle;
+  };
+  Pose pose() const;
+  // The 3D view the game draws from a pose (world units, heading 0..511), with the HUD and the
+  // status bar when `hud`: the 320 x 240 frame, 0x00RRGGBB, row after row.
+  std::vector<uint32_t> drawView(int32_t x, int32_t y, int32_t angle, bool hud);
+
   // The step of `distance` world units along heading `angle` (0..511), with the game's own
   // tables (which this session built), as the player's walk takes it.
   struct Step {
