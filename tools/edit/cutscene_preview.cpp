@@ -24,13 +24,9 @@ std::vector<uint32_t> captionBand(const std::string& text, std::string& warning)
   torvaengine::EngineSession engine;
   TextRecord rec{};
   std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
-  textRecords[0] = rec;
-  textCount = 1;
-  cutscene.captionIndex = 0;
-  for (Color& c : framebuffer) c = kBackdrop;
-  drawCutsceneOverlay();
-  std::vector<uint32_t> band(framebuffer + kCaptionBandTop * kFrameWidth,
-                             framebuffer + (kCaptionBandTop + kCaptionBandRows) * kFrameWidth);
+  const std::vector<uint32_t> frame = engine.drawCaption(rec, kBackdrop);
+  std::vector<uint32_t> band(frame.begin() + kCaptionBandTop * kFrameWidth,
+                             frame.begin() + (kCaptionBandTop + kCaptionBandRows) * kFrameWidth);
   // The same line breaking as the overlay: what is left after three lines is not shown.
   const char* p = rec.text;
   const char* const end = p + sizeof rec.text;
@@ -43,8 +39,6 @@ std::vector<uint32_t> captionBand(const std::string& text, std::string& warning)
     warning = "the text runs past three lines of 38 characters; \"" +
               std::string(p, strnlen(p, static_cast<size_t>(end - p))) + "\" is not shown";
   }
-  textCount = 0;
-  cutscene.captionIndex = -1;
   return band;
 }
 

@@ -95,6 +95,17 @@ EngineSession::CutsceneRun EngineSession::playCutscene(size_t maxTicks) {
   return run;
 }
 
+std::vector<uint32_t> EngineSession::drawCaption(const TextRecord& text, uint32_t backdrop) {
+  textRecords[0] = text;
+  textCount = 1;
+  cutscene.captionIndex = 0;
+  for (Color& c : framebuffer) c = backdrop;
+  drawCutsceneOverlay();
+  textCount = 0;
+  cutscene.captionIndex = -1;
+  return std::vector<uint32_t>(framebuffer, framebuffer + kFramePixels);
+}
+
 EngineSession::Pose EngineSession::pose() const { return {playerPose.posX, playerPose.posY, playerPose.angle}; }
 
 std::vector<uint32_t> EngineSession::drawView(int32_t x, int32_t y, int32_t angle, bool hud) {

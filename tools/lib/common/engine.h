@@ -65,6 +65,9 @@ class EngineSession {
     bool playing = false;              // still running after maxTicks
   };
   CutsceneRun playCutscene(size_t maxTicks);
+  // The frame with the caption overlay as the game draws `text` over a view of one colour,
+  // `backdrop`.
+  std::vector<uint32_t> drawCaption(const TextRecord& text, uint32_t backdrop);
   // Where the player stands: after a load, the level's start (the start cell's centre).
   struct Pose {
     int32_t x, y, angle;
