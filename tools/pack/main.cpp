@@ -2,6 +2,7 @@
 // slots not given), extracts a pack into PNG images, and lists a pack.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <iostream>
@@ -98,15 +99,18 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   }
   torvaengine::EngineSession engine;
   engine.generatedTextures();   // the slots not given keep the generated images
+  const auto bank = std::make_unique<TextureBank>();
+  const std::vector<uint32_t> generated = engine.textureSlots();
+  std::memcpy(bank->slots, generated.data(), sizeof bank->slots);
   if (basePack) {
-    std::memcpy(textureBank.slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
+    std::memcpy(bank->slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
                 size_t(basePack->count) * torvaio::kPackImageBytes);
   }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
-    std::memcpy(textureBank.slots[slot], tex.data(), torvaio::kPackImageBytes);
+    std::memcpy(bank->slots[slot], tex.data(), torvaio::kPackImageBytes);
   }
-  std::string err = torvaio::writeFileAtomic(out, torvaio::encodePack(textureBank, count));
+  std::string err = torvaio::writeFileAtomic(out, torvaio::encodePack(*bank, count));
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -147,13 +151,14 @@ int cmdInfo(const std::string& pack) {
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
   torvaengine::EngineSession engine;
   engine.generatedTextures();
+  const std::vector<uint32_t> bank = engine.textureSlots();
   for (int slot = 0; slot < p.count; ++slot) {
     uint64_t r = 0, g = 0, b = 0;
     int transparent = 0, opaque = 0;
     bool generated = true;
     for (int i = 0; i < kTexels; ++i) {
       Color c = p.texel(slot, i);
-      generated = generated && c == textureBank.slots[slot][i];
+      generated = generated && c == bank[static_cast<size_t>(slot) * kTexels + i];
       if (c == transparentColor) {
         ++transparent;
         continue;
