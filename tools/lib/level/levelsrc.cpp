@@ -1439,7 +1439,7 @@ std::string describeLevel(const LevelData& level) {
 }
 
 bool isLevelSource(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".toml";
 }

@@ -35,7 +35,7 @@ void putWord(void* field, uint32_t value) { std::memcpy(field, &value, sizeof va
 bool readInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   if (torvaio::readFileBounded(path, torvaio::kMaxInputBytes, bytes) == torvaio::ReadStatus::Ok) return true;
   std::error_code ec;
-  error = path + (std::filesystem::exists(path, ec) ? ": cannot read the file" : ": cannot open the file");
+  error = path + (std::filesystem::exists(torvaio::toPath(path), ec) ? ": cannot read the file" : ": cannot open the file");
   return false;
 }
 
