@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "platform/key_names.h"
 #include "platform/platform.h"
 #include "platform/sdl/recorder.h"
@@ -164,21 +164,21 @@ uint64_t monotonicMs() {
 }  // namespace
 
 uint32_t platformTicks() { return static_cast<uint32_t>(monotonicMs()); }
-// The game's loop sleeps 1 ms at a time until its next frame is due, which on Linux costs a
+// The game's loop would poll 1 ms at a time until its next frame is due, which on Linux costs a
 // wake-up, an event pump and a clock reading a millisecond, more CPU than drawing the frame.
-// With the window open (game mode) the sleep therefore lasts until the millisecond counter
-// reaches the frame's due tick (lastFrameTick + 16): the loop wakes once, finds the frame due
-// and runs it, 16 ms after the last one began, as the loop means to. Window messages wait in
-// SDL's queue until then, as they would between two 1 ms polls; the preview server, which has
-// no window, keeps its 1 ms polls.
-void platformSleep1() {
+// With the window open (game mode) the wait therefore lasts until the millisecond counter
+// reaches the due tick the loop gives: the loop wakes once, finds the frame due and runs it, 16
+// ms after the last one began, as the loop means to. Window messages wait in SDL's queue until
+// then, as they would between two 1 ms polls; the preview server, which has no window, keeps
+// its 1 ms polls. A due tick already past, or farther than a frame interval can be (a clock
+// that went back), waits 1 ms.
+void platformWait(uint32_t dueTick) {
+  constexpr int32_t kLongestWaitMs = 1000;
   const uint64_t nowMs = monotonicMs();
   int32_t leftMs = 1;
-  if (window != nullptr) {
-    const int32_t waited =
-        static_cast<int32_t>(static_cast<uint32_t>(nowMs) - frameClock.lastFrameTick);
-    leftMs = frameClock.frameIntervalMs - waited;
-    if (leftMs < 1 || leftMs > frameClock.frameIntervalMs) leftMs = 1;
+  if (window != nullptr && dueTick != kNextPoll) {
+    leftMs = static_cast<int32_t>(dueTick - static_cast<uint32_t>(nowMs));
+    if (leftMs < 1 || leftMs > kLongestWaitMs) leftMs = 1;
   }
   if (leftMs == 1) {
     timespec one{0, 1000000};
