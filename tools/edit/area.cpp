@@ -133,6 +133,14 @@ std::string checkClip(const Clip& clip) {
   return "";
 }
 
+int entityUnder(const LevelData& level, float wx, float wy) {
+  for (int i = static_cast<int>(level.entities.size()) - 1; i >= 0; --i) {
+    const float dx = static_cast<float>(entityX(level, i)) - wx, dy = static_cast<float>(entityY(level, i)) - wy;
+    if (std::fabs(dx) <= kCellUnits / 2 && std::fabs(dy) <= kCellUnits / 2) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ---- cells and sets
@@ -316,17 +324,9 @@ std::vector<int> strokeCells(float x0, float y0, float x1, float y1) {
 
 // ---- the eyedropper
 
-int entityAt(const LevelData& level, float wx, float wy) {
-  for (int i = static_cast<int>(level.entities.size()) - 1; i >= 0; --i) {
-    const float dx = static_cast<float>(entityX(level, i)) - wx, dy = static_cast<float>(entityY(level, i)) - wy;
-    if (std::fabs(dx) <= kCellUnits / 2 && std::fabs(dy) <= kCellUnits / 2) return i;
-  }
-  return -1;
-}
-
 Pick pickAt(const LevelData& level, float wx, float wy) {
   Pick p;
-  const int e = entityAt(level, wx, wy);
+  const int e = entityUnder(level, wx, wy);
   if (e >= 0) {
     p.entity = true;
     p.value = level.entities[static_cast<size_t>(e)].sprite;

@@ -74,14 +74,12 @@ std::vector<int> floodCells(const LevelData& level, int start);
 std::vector<int> strokeCells(float x0, float y0, float x1, float y1);
 
 // ---- the eyedropper
-// The entity drawn at a world position (within half a cell of its centre; the latest on top),
-// or -1.
-int entityAt(const LevelData& level, float wx, float wy);
 struct Pick {
   bool entity = false;  // an entity's sprite, else the cell's value
   uint32_t value = 0;
 };
-// What lies at a world position: the sprite of the entity there, else the value of the cell.
+// What lies at a world position: the sprite of the entity drawn there (within half a cell of
+// its centre; the latest on top), else the value of the cell.
 Pick pickAt(const LevelData& level, float wx, float wy);
 
 // ---- the clipboard
