@@ -9,6 +9,7 @@
 #include <set>
 
 #include "area.h"
+#include "area_tools.h"
 #include "level_files.h"
 #include "world/world_support.h"
 
@@ -552,4 +553,121 @@ TEST(EditArea, MovedCellsTakeTheirRecordsAndLeaveFloor) {
   const size_t steps = d.historySize();
   EXPECT_EQ(moveCells(d, roomCells(), 0, 0), "");
   EXPECT_EQ(d.historySize(), steps);
+}
+
+// The Select tool's drags: a rectangle replaces, adds to or takes from the selection; a drag
+// that starts inside the selection moves its cells (one step), stopping at the grid's edges.
+TEST(EditAreaTools, SelectDragsAndMoves) {
+  Document d = roomLevel();
+  AreaTools t;
+  t.press(at(8, 7), SelectMode::Replace);
+  t.drag(at(6, 6));
+  t.drag(at(4, 4));
+  EXPECT_EQ(t.dragRect().width(), 5);
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(t.selection(), roomCells());
+  EXPECT_FALSE(t.dragging());
+  t.press(at(10, 10), SelectMode::Add);
+  t.drag(at(11, 10));
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(t.selection().count(), 22);
+  t.press(at(8, 4), SelectMode::Subtract);  // inside the selection, but a modifier: a rectangle
+  EXPECT_FALSE(t.movingCells());
+  t.drag(at(11, 10));
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(t.selection().count(), 22 - 4 - 2);  // (8, 4..7), (10, 10) and (11, 10) left it
+  t.selectAll();
+  EXPECT_EQ(t.selection().count(), kGridCells);
+
+  // A move: the room's cells dragged by (+3, +2), and one far past the edge stops there.
+  t.press(at(4, 4), SelectMode::Replace);
+  t.drag(at(4, 4));
+  t.release(d);
+  t.selectNone();
+  t.press(at(8, 7), SelectMode::Replace);
+  t.drag(at(4, 4));
+  t.release(d);
+  const size_t steps = d.historySize();
+  t.press(at(5, 5), SelectMode::Replace);
+  EXPECT_TRUE(t.movingCells());
+  t.drag(at(6, 6));
+  t.drag(at(8, 7));
+  EXPECT_EQ(t.moveX(), 3);
+  EXPECT_EQ(t.moveY(), 2);
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(d.historySize(), steps + 1);
+  EXPECT_EQ(d.level().grid[at(9, 6)], DoorClosed);
+  EXPECT_EQ(t.selection(), roomCells().shifted(3, 2));  // the selection moved with its cells
+  t.press(at(9, 6), SelectMode::Replace);
+  t.drag(at(31, 31));
+  EXPECT_EQ(t.moveX(), 31 - 11);
+  EXPECT_EQ(t.moveY(), 31 - 9);
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(d.level().grid[at(31, 31)], 2);
+  // A press and release without moving is no step.
+  const size_t now = d.historySize();
+  t.press(at(30, 30), SelectMode::Replace);
+  ASSERT_EQ(t.release(d), "");
+  EXPECT_EQ(d.historySize(), now);
+}
+
+// Copy, cut, Delete and a paste that follows the pointer: centred on it, kept on the grid,
+// turned and mirrored in hand, placed as often as clicked; the clipboard outlives the level.
+TEST(EditAreaTools, ClipboardAndPaste) {
+  AreaTools t;
+  Document d = roomLevel();
+  EXPECT_FALSE(t.startPaste());
+  EXPECT_THAT(t.copy(d), ::testing::HasSubstr("no cells are selected"));
+  t.press(at(4, 4), SelectMode::Replace);
+  t.drag(at(8, 7));
+  t.release(d);
+  EXPECT_EQ(t.copy(d), "copied 20 cells, 2 entities and 1 portal");
+  ASSERT_TRUE(t.startPaste());
+  int x = 0, y = 0;
+  t.pasteOrigin(at(15, 15), x, y);  // 5 x 4: the centre cell is (2, 2) of the clip
+  EXPECT_EQ(x, 13);
+  EXPECT_EQ(y, 13);
+  t.pasteOrigin(at(31, 0), x, y);
+  EXPECT_EQ(x, 27);
+  EXPECT_EQ(y, 0);
+  t.turn();
+  EXPECT_EQ(t.paste().width, 4);
+  t.pasteOrigin(at(31, 31), x, y);
+  EXPECT_EQ(x, 28);
+  EXPECT_EQ(y, 27);
+  t.mirror();
+  ASSERT_EQ(t.place(d, at(15, 15)), "");
+  EXPECT_EQ(t.selection().count(), 20);
+  EXPECT_TRUE(t.selection().has(at(13, 13)));
+  EXPECT_TRUE(t.pasting());
+  ASSERT_EQ(t.place(d, at(25, 25)), "");
+  EXPECT_EQ(d.level().entities.size(), 3u + 2u + 2u);
+  EXPECT_EQ(rejection(d.level()), "");
+  t.cancelPaste();
+  EXPECT_FALSE(t.pasting());
+  EXPECT_EQ(t.clipboard().width, 5);  // turning the paste leaves the clipboard as copied
+
+  // Cut empties the cells and keeps them; Delete empties without keeping.
+  EXPECT_EQ(t.cut(d), "cut 20 cells, 2 entities and 1 portal");
+  EXPECT_EQ(d.level().grid[at(23, 23)], Empty);  // the last placement was selected
+  EXPECT_EQ(d.level().grid[at(13, 13)], 2);
+  t.selectAll();
+  ASSERT_EQ(t.erase(d), "");
+  EXPECT_EQ(d.level().entities.size(), 0u);
+  EXPECT_EQ(t.clipboard().entities.size(), 2u);
+
+  // Another level: the selection goes, the clipboard stays.
+  t.forget();
+  EXPECT_TRUE(t.selection().empty());
+  Document next;
+  ASSERT_TRUE(t.startPaste());
+  ASSERT_EQ(t.place(next, at(5, 5)), "");
+  EXPECT_EQ(next.level().entities.size(), 2u);
+  EXPECT_EQ(rejection(next.level()), "");
+
+  // A brush stroke between samples leaves no cell out.
+  const std::vector<int> first = t.strokeStart(1.5f, 1.5f);
+  EXPECT_EQ(first, std::vector<int>{at(1, 1)});
+  EXPECT_EQ(t.strokeTo(4.5f, 1.5f).size(), 4u);
+  EXPECT_EQ(t.strokeTo(4.5f, 3.5f), (std::vector<int>{at(4, 1), at(4, 2), at(4, 3)}));
 }
