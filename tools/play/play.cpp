@@ -20,6 +20,7 @@
 #include "render/render.h"
 
 namespace fs = std::filesystem;
+using namespace torvareplay;
 
 namespace {
 constexpr int kExitOk = 0;
@@ -173,7 +174,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 // The script is read whole and bounded, and a pipe or a device in its place is refused
 // rather than waited on.
 bool readWhole(const std::string& path, std::string& text) {
-  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
+  const std::optional<std::vector<uint8_t>> bytes = torvaio::readFile(path);
   if (!bytes) return false;
   text.assign(bytes->begin(), bytes->end());
   return true;
@@ -276,7 +277,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
   }
   if (!o.pack.empty()) {
     fs::create_directories(assets / "textures", ec);
-    if (!toolio::writeFileAtomic((assets / "textures" / "texturepack.bin").string(), pack).empty()) {
+    if (!torvaio::writeFileAtomic((assets / "textures" / "texturepack.bin").string(), pack).empty()) {
       return inputError("cannot place the texture pack in " + assets.string());
     }
   }
@@ -301,7 +302,7 @@ int checkLevelOpens(const Options& o) {
 }
 
 // The run's outputs, kept in memory until the run has succeeded and then written all or none
-// (toolio::writeFilesAtomic: fresh temporary names in each destination's folder, never
+// (torvaio::writeFilesAtomic: fresh temporary names in each destination's folder, never
 // through a link, renamed into place only when every one is complete).
 struct RunFiles {
   bool tracing = false;
@@ -314,7 +315,7 @@ bool canWrite(const std::string& path) {
   std::error_code ec;
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return false;   // a folder, a device, a pipe
   std::string temp;
-  if (!toolio::writeTempFile(path, "", 0, temp).empty()) return false;
+  if (!torvaio::writeTempFile(path, "", 0, temp).empty()) return false;
   fs::remove(temp, ec);
   return true;
 }
@@ -404,7 +405,7 @@ std::string soundList(size_t startupSounds) {
 // Everything is written at once: the trace, the shots in tick order (of two shots into one
 // file the later tick's stays) and the sound list. A shot the run never reached writes nothing.
 int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
-  std::vector<toolio::OutputFile> files;
+  std::vector<torvaio::OutputFile> files;
   if (f.tracing) files.push_back({o.trace, std::vector<uint8_t>(f.trace.begin(), f.trace.end())});
   std::vector<const Shot*> byTick;
   for (const Shot& s : o.shots) {
@@ -416,7 +417,7 @@ int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
     const std::string list = soundList(startupSounds);
     files.push_back({o.sounds, std::vector<uint8_t>(list.begin(), list.end())});
   }
-  const std::string error = toolio::writeFilesAtomic(files);
+  const std::string error = torvaio::writeFilesAtomic(files);
   if (!error.empty()) return inputError(error + " (nothing of the run was written)");
   return -1;
 }
