@@ -9,27 +9,17 @@
 #include <set>
 
 #include "area.h"
+#include "edit_support.h"
 #include "area_tools.h"
 #include "level_files.h"
 #include "world/world_support.h"
 
 using namespace torvaedit;
+using edittest::bytesOf;
+using edittest::makePortal;
 using worldtest::makeEvent;
 
 namespace {
-
-std::vector<uint8_t> bytesOf(const Document& d) {
-  return encodeLevel(d.level());
-}
-
-Portal makePortal(uint8_t x, uint8_t y, const char* name) {
-  Portal p{};
-  p.cellX = x;
-  p.cellY = y;
-  std::strncpy(p.levelName, name, sizeof p.levelName - 1);
-  p.destX = p.destY = 2;
-  return p;
-}
 
 // "" when the game loads the level, else the loader's reason.
 std::string rejection(const LevelData& level) {
