@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "cutscene/cutscene.h"
+#include "gestures.h"
 
 namespace torvaedit {
 
 namespace {
 
-constexpr int kCellUnits = 64;  // world units per cell
 constexpr uint32_t kStopSound = 0xFFFFFFFFu;
 
 std::string cellName(int x, int y) {
@@ -133,14 +133,6 @@ std::string checkClip(const Clip& clip) {
   return "";
 }
 
-int entityUnder(const LevelData& level, float wx, float wy) {
-  for (int i = static_cast<int>(level.entities.size()) - 1; i >= 0; --i) {
-    const float dx = static_cast<float>(entityX(level, i)) - wx, dy = static_cast<float>(entityY(level, i)) - wy;
-    if (std::fabs(dx) <= kCellUnits / 2 && std::fabs(dy) <= kCellUnits / 2) return i;
-  }
-  return -1;
-}
-
 }  // namespace
 
 // ---- cells and sets
@@ -207,34 +199,6 @@ void selectRect(CellSet& selection, const CellRect& r, SelectMode mode) {
 }
 
 // ---- shapes
-
-std::vector<int> lineCells(int a, int b) {
-  std::vector<int> out;
-  if (a < 0 || b < 0 || a >= kGridCells || b >= kGridCells) return out;
-  int x0 = a % kGridSize, y0 = a / kGridSize;
-  const int x1 = b % kGridSize, y1 = b / kGridSize;
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  while (true) {
-    out.push_back(cellIndex(x0, y0));
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x0 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
-  return out;
-}
-
-std::vector<int> rectCells(int a, int b) {
-  if (a < 0 || b < 0 || a >= kGridCells || b >= kGridCells) return {};
-  return CellSet::of(CellRect::spanning(a, b)).cells();
-}
 
 std::vector<int> hollowRectCells(int a, int b) {
   std::vector<int> out;
@@ -326,7 +290,7 @@ std::vector<int> strokeCells(float x0, float y0, float x1, float y1) {
 
 Pick pickAt(const LevelData& level, float wx, float wy) {
   Pick p;
-  const int e = entityUnder(level, wx, wy);
+  const int e = entityAt(level, wx, wy);
   if (e >= 0) {
     p.entity = true;
     p.value = level.entities[static_cast<size_t>(e)].sprite;

@@ -63,9 +63,8 @@ enum class SelectMode { Replace, Add, Subtract };
 void selectRect(CellSet& selection, const CellRect& r, SelectMode mode);
 
 // ---- shapes (cell indices; cells outside the grid are never given)
-std::vector<int> lineCells(int a, int b);        // from a to b, one cell per step
-std::vector<int> rectCells(int a, int b);        // the filled rectangle
-std::vector<int> hollowRectCells(int a, int b);  // its border only: a room's walls
+// (a line and a filled rectangle are gestures.h's cellsOfLine and cellsOfRect)
+std::vector<int> hollowRectCells(int a, int b);  // a rectangle's border only: a room's walls
 // The region of cell `start`: the cells of its value reached through edge neighbours.
 std::vector<int> floodCells(const LevelData& level, int start);
 // Every cell the pointer crosses moving straight from (x0, y0) to (x1, y1), in cell units

@@ -65,7 +65,7 @@ CellRect AreaTools::dragRect() const {
 std::string AreaTools::copy(const Document& doc) {
   if (selection_.empty()) return "copy: no cells are selected (drag with Select, or Ctrl+A)";
   clipboard_ = copyCells(doc.level(), selection_);
-  return "copied " + describeClip(clipboard_);
+  return "";
 }
 
 std::string AreaTools::cut(Document& doc) {
@@ -74,7 +74,11 @@ std::string AreaTools::cut(Document& doc) {
   const std::string why = clearCells(doc, selection_);
   if (!why.empty()) return why;  // the clipboard keeps what it had
   clipboard_ = std::move(clip);
-  return "cut " + describeClip(clipboard_);
+  return "";
+}
+
+std::string AreaTools::describeClipboard() const {
+  return describeClip(clipboard_);
 }
 
 std::string AreaTools::erase(Document& doc) {

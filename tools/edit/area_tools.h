@@ -31,11 +31,13 @@ class AreaTools {
   int moveX() const { return moveX_; }  // the move under way, in cells
   int moveY() const { return moveY_; }
 
-  // ---- the clipboard ("" or a message to show; a refused edit says why and changes nothing)
+  // ---- the clipboard: "" when done, else why not (and then nothing changed)
   std::string copy(const Document& doc);
   std::string cut(Document& doc);
   std::string erase(Document& doc);  // Delete: the selected cells become empty floor
   const Clip& clipboard() const { return clipboard_; }
+  // What the clipboard holds: "20 cells, 2 entities and 1 portal".
+  std::string describeClipboard() const;
 
   // ---- the paste that follows the pointer
   bool startPaste();  // false when there is nothing to paste

@@ -80,6 +80,10 @@ void EditorContext::selectRecord(const RecordRef& r) {
 }
 
 void EditorContext::deleteSelection() {
+  if (!area.selection().empty()) {  // selected cells are emptied, with what stands in them
+    applyEdit(area.erase(doc));
+    return;
+  }
   switch (selected.kind) {
     case RecordKind::Entity: applyEdit(doc.deleteEntity(selected.index)); break;
     case RecordKind::Portal: applyEdit(doc.deletePortal(selected.index)); break;
@@ -88,6 +92,30 @@ void EditorContext::deleteSelection() {
     default: return;
   }
   selected = {RecordKind::Header, 0};
+}
+
+void EditorContext::copyCells() {
+  const std::string why = area.copy(doc);
+  if (why.empty())
+    say("copied " + area.describeClipboard() + " (Ctrl+V pastes)");
+  else
+    say(why, true);
+}
+
+void EditorContext::cutCells() {
+  const std::string why = area.cut(doc);
+  if (why.empty())
+    say("cut " + area.describeClipboard() + " (Ctrl+V pastes)");
+  else
+    say(why, true);
+}
+
+void EditorContext::startPaste() {
+  if (!area.startPaste()) {
+    say("paste: the clipboard is empty (select cells and copy them first)", true);
+    return;
+  }
+  say("pasting " + area.describeClipboard() + ": R turns, M mirrors, a click places, Esc ends");
 }
 
 // ---- Files --------------------------------------------------------------------------------------
@@ -153,6 +181,7 @@ void EditorContext::openLevel(const std::string& file) {
     return;
   }
   doc = Document(std::move(level));
+  area.forget();
   path = file;
   selected = {RecordKind::Header, 0};
   selectedText = -1;
@@ -171,6 +200,7 @@ void EditorContext::openLevel(const std::string& file) {
 
 void EditorContext::newLevel() {
   doc = Document();
+  area.forget();
   path.clear();
   selected = {RecordKind::Header, 0};
   selectedText = -1;

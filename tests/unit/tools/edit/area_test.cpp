@@ -99,17 +99,13 @@ TEST(EditArea, SelectionsAddAndSubtract) {
   EXPECT_FALSE(s.has(kGridCells));
 }
 
-TEST(EditArea, ShapesGiveTheirCells) {
+TEST(EditArea, RoomWallsAreTheRectanglesBorder) {
   struct Case {
     const char* name;
     std::vector<int> cells;
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {"line across", lineCells(at(1, 1), at(4, 1)), {at(1, 1), at(2, 1), at(3, 1), at(4, 1)}},
-      {"line diagonal", lineCells(at(3, 3), at(1, 1)), {at(3, 3), at(2, 2), at(1, 1)}},
-      {"line of one cell", lineCells(at(7, 7), at(7, 7)), {at(7, 7)}},
-      {"rectangle", rectCells(at(2, 3), at(1, 2)), {at(1, 2), at(2, 2), at(1, 3), at(2, 3)}},
       {"room 3 x 3", hollowRectCells(at(1, 1), at(3, 3)),
        {at(1, 1), at(2, 1), at(3, 1), at(1, 2), at(3, 2), at(1, 3), at(2, 3), at(3, 3)}},
       {"room one cell high", hollowRectCells(at(3, 5), at(1, 5)), {at(1, 5), at(2, 5), at(3, 5)}},
@@ -611,7 +607,8 @@ TEST(EditAreaTools, ClipboardAndPaste) {
   t.press(at(4, 4), SelectMode::Replace);
   t.drag(at(8, 7));
   t.release(d);
-  EXPECT_EQ(t.copy(d), "copied 20 cells, 2 entities and 1 portal");
+  EXPECT_EQ(t.copy(d), "");
+  EXPECT_EQ(t.describeClipboard(), "20 cells, 2 entities and 1 portal");
   ASSERT_TRUE(t.startPaste());
   int x = 0, y = 0;
   t.pasteOrigin(at(15, 15), x, y);  // 5 x 4: the centre cell is (2, 2) of the clip
@@ -638,7 +635,8 @@ TEST(EditAreaTools, ClipboardAndPaste) {
   EXPECT_EQ(t.clipboard().width, 5);  // turning the paste leaves the clipboard as copied
 
   // Cut empties the cells and keeps them; Delete empties without keeping.
-  EXPECT_EQ(t.cut(d), "cut 20 cells, 2 entities and 1 portal");
+  ASSERT_EQ(t.cut(d), "");
+  EXPECT_EQ(t.describeClipboard(), "20 cells, 2 entities and 1 portal");
   EXPECT_EQ(d.level().grid[at(23, 23)], Empty);  // the last placement was selected
   EXPECT_EQ(d.level().grid[at(13, 13)], 2);
   t.selectAll();
