@@ -329,7 +329,11 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
     if ((dragTool == Tool::Rect || dragTool == Tool::Room || dragTool == Tool::Line) && cell >= 0 &&
         dragAnchor >= 0) {
-      paintList(shapeCells(dragTool, dragAnchor, cell));
+      const std::vector<int> shape = shapeCells(dragTool, dragAnchor, cell);
+      if (dragTool == Tool::Room)
+        paintList(shape, ("room walls: " + std::to_string(shape.size()) + " cells").c_str());
+      else
+        paintList(shape);
     }
     if (areaTools.dragging()) ctx.applyEdit(areaTools.release(ctx.doc));
     ctx.doc.endGesture();

@@ -43,8 +43,7 @@ void ToolColumn::draw(EditorContext& ctx, const PanelRect& at) {
     if (ImGui::Button("Turn (R)")) ctx.area.turn();
     ImGui::SameLine();
     if (ImGui::Button("Mirror (M)")) ctx.area.mirror();
-    ImGui::SameLine();
-    if (ImGui::Button("Done")) ctx.area.cancelPaste();
+    if (ImGui::Button("Put it down (Esc)")) ctx.area.cancelPaste();
   } else if (!ctx.area.selection().empty()) {
     ImGui::Text("%d cells selected", ctx.area.selection().count());
   }
