@@ -6,6 +6,7 @@
 # Then the clipboard carries over into a second level opened next, pasted mirrored. Each saved
 # level is compared with what a model of those operations written here (not the editor's) says.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/editor_lib.bash"
 EDITOR=$E2E_ROOT/build/linux/torva-edit
 LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
 [ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
@@ -14,40 +15,25 @@ cd "$E2E_TMP"
 mkdir -p home
 
 # Level A: a room at (3..9, 3..7) with walls 2, a door at (5, 3), a portal at (5, 5) and an enemy
-# at the centre of (7, 5). Level B: empty floor inside the edge walls.
-python3 - <<'PY' || fail "cannot write the levels' sources"
-def grid(rows):
-    return "grid = [\n" + "".join('  "%s",\n' % r for r in rows) + "]\n"
-edge = ["1" * 32] + ["1" + "." * 30 + "1" for _ in range(30)] + ["1" * 32]
-head = 'version = 4\nstart = { x = 1, y = 1, angle = 0 }\nceiling = 0x383838\nfloor = 0x222222\n\n'
-a = [list(r) for r in edge]
-for x in range(3, 10):
-    a[3][x] = a[7][x] = "2"
-for y in range(3, 8):
-    a[y][3] = a[y][9] = "2"
-a[3][5] = "D"
-a[5][5] = "P"
-open("A.toml", "w").write(head + grid(["".join(r) for r in a]) +
-    '\n[[portal]]\ncell = [5, 5]\nlevel = "next.dat"\ndest = [2, 2]\nangle = 0\nfade = false\n'
-    '\n[[entity]]\ncell = [7, 5]\nsprite = 13\n')
-open("B.toml", "w").write(head + grid(edge))
-PY
-"$LEVEL_TOOL" compile A.toml -o A.dat || fail "level A does not compile"
-"$LEVEL_TOOL" compile B.toml -o B.dat || fail "level B does not compile"
-
-# The expected levels: cells, entities (x, y, sprite) and portal cells after the operations.
-python3 - <<'PY' || fail "cannot make the expected levels"
+# at the centre of (7, 5). Level B: empty floor inside the edge walls. The expected levels after
+# the operations: cells, entities (x, y, sprite) and portal cells.
+python3 - <<'PY' || fail "cannot write the levels' sources and the expected levels"
 import json
-def load_grid(rows):
-    return [[c for c in r] for r in rows]
+def source(rows):
+    return ('version = 4\nstart = { x = 1, y = 1, angle = 0 }\nceiling = 0x383838\nfloor = 0x222222\n\n'
+            "grid = [\n" + "".join('  "%s",\n' % "".join(r) for r in rows) + "]\n")
 edge = ["1" * 32] + ["1" + "." * 30 + "1" for _ in range(30)] + ["1" * 32]
-A = load_grid(edge)
+A = [list(r) for r in edge]
 for x in range(3, 10):
     A[3][x] = A[7][x] = "2"
 for y in range(3, 8):
     A[y][3] = A[y][9] = "2"
 A[3][5] = "D"
 A[5][5] = "P"
+open("A.toml", "w").write(source(A) +
+    '\n[[portal]]\ncell = [5, 5]\nlevel = "next.dat"\ndest = [2, 2]\nangle = 0\nfade = false\n'
+    '\n[[entity]]\ncell = [7, 5]\nsprite = 13\n')
+open("B.toml", "w").write(source(edge))
 ents = [(7 * 64 + 32, 5 * 64 + 32, 13)]
 portals = [(5, 5)]
 # Copy (3..9, 3..7): a clip 7 x 5 with the entity and the portal.
@@ -105,13 +91,15 @@ for x, y in cover:
     A[y][x] = "."
 ents = [e for e in ents if (e[0] // 64, e[1] // 64) not in cover]
 portals = [p for p in portals if p not in cover]
-B = load_grid(edge)
+B = [list(r) for r in edge]
 bents, bports = [], []
 paste(B, bents, bports, *mirror(clip, cw, ch, cents, cports), (10, 10))
 json.dump({"A": {"grid": ["".join(r) for r in A], "entities": ents, "portals": portals, "paste": [ox, oy]},
            "B": {"grid": ["".join(r) for r in B], "entities": bents, "portals": bports}},
           open("expected.json", "w"))
 PY
+"$LEVEL_TOOL" compile A.toml -o A.dat || fail "level A does not compile"
+"$LEVEL_TOOL" compile B.toml -o B.dat || fail "level B does not compile"
 read -r PX PY < <(python3 -c 'import json; print(*json.load(open("expected.json"))["A"]["paste"])')
 
 judge() {   # judge FILE KEY: the saved level is the expected one and the loader accepts it
@@ -150,29 +138,10 @@ for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
 read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
 note "map at $MAPX,$MAPY ($CELL px a cell)"
 
-at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }   # cell centre
-move() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; }
-click() { move "$1" "$2"; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
 drag() {   # drag X0 Y0 X1 Y1: press on one cell, pass a cell between, release on the other
   move "$1" "$2"; xdotool mousedown 1; sleep 0.1
   move $((($1 + $3) / 2)) $((($2 + $4) / 2)); move "$3" "$4"
   xdotool mouseup 1; sleep 0.2
-}
-title_is() {   # waits up to 10 s for the window title
-  local i
-  for i in $(seq 100); do
-    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
-}
-popup_is() {   # waits up to 10 s for the modal dialog the editor reports ("-" = none)
-  local i
-  for i in $(seq 100); do
-    grep -qx "popup $1" geo.txt && return 0
-    sleep 0.1
-  done
-  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
 }
 
 # Select the room with the Select tool and copy it; paste it turned a quarter, centred on (20, 12).
@@ -215,9 +184,7 @@ sleep 0.2
 e2e_tap v
 drag 3 3 9 7
 e2e_tap Delete
-[ -n "$AT_DEBUG" ] && e2e_capture "$W" /tmp/at_before_save.png
 e2e_tap ctrl+s
-[ -n "$AT_DEBUG" ] && { sleep 0.5; e2e_capture "$W" /tmp/at_after_save.png; }
 title_is "torva-edit - A.dat"
 judge A.dat A
 note "level A: copy, turned paste, fill, room walls, eyedropper, stroke and delete as expected"

@@ -6,6 +6,7 @@
 # torva-level's render of the saved file at the start pose. Then Play starts the real game on it
 # without touching the campaign's folder, and an unsaved edit makes closing ask.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/editor_lib.bash"
 EDITOR=$E2E_ROOT/build/linux/torva-edit
 LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
 [ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
@@ -51,27 +52,6 @@ for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
 read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
 read -r _ VIEWX VIEWY ZOOM < <(grep '^view ' geo.txt)
 note "map at $MAPX,$MAPY ($CELL px a cell), 3D view at $VIEWX,$VIEWY x$ZOOM"
-
-at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }   # cell centre
-move() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; }
-click() { move "$1" "$2"; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
-title_is() {   # waits up to 10 s for the window title
-  local i
-  for i in $(seq 100); do
-    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
-}
-
-popup_is() {   # waits up to 10 s for the modal dialog the editor reports ("-" = none)
-  local i
-  for i in $(seq 100); do
-    grep -qx "popup $1" geo.txt && return 0
-    sleep 0.1
-  done
-  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
-}
 
 # Open the campaign level with Ctrl+O, typing its path.
 xdotool mousemove --window "$W" 400 400

@@ -96,18 +96,12 @@ void EditorContext::deleteSelection() {
 
 void EditorContext::copyCells() {
   const std::string why = area.copy(doc);
-  if (why.empty())
-    say("copied " + area.describeClipboard() + " (Ctrl+V pastes)");
-  else
-    say(why, true);
+  say(why.empty() ? "copied " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
 }
 
 void EditorContext::cutCells() {
   const std::string why = area.cut(doc);
-  if (why.empty())
-    say("cut " + area.describeClipboard() + " (Ctrl+V pastes)");
-  else
-    say(why, true);
+  say(why.empty() ? "cut " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
 }
 
 void EditorContext::startPaste() {
