@@ -291,6 +291,9 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
       default: break;
     }
   }
+  // Panning in the middle of a stroke moves the grid under the pointer: the stroke goes on from
+  // where the pointer is once the pan ends, not across the cells the pan slid past.
+  if (dragging && dragTool == Tool::Brush && spaceHeld) areaTools.strokeStart(wx / kCellUnits, wy / kCellUnits);
   if (dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !spaceHeld) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
     // The brush takes every cell crossed since the last frame, however far the pointer went.
