@@ -659,3 +659,49 @@ TEST(EditAreaTools, ClipboardAndPaste) {
   EXPECT_EQ(t.strokeTo(4.5f, 1.5f).size(), 4u);
   EXPECT_EQ(t.strokeTo(4.5f, 3.5f), (std::vector<int>{at(4, 1), at(4, 2), at(4, 3)}));
 }
+
+// Clips of every shape and content, sound or not, pasted anywhere: each paste is either refused
+// with nothing changed, or leaves a level whose records the loader accepts (only the start's
+// cell, which a paste may cover as a brush may, is the designer's to mend).
+TEST(EditArea, AnyClipAnywhereIsPastedWholeOrNotAtAll) {
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  const Clip room = copyCells(roomLevel().level(), roomCells());
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    Clip clip = next(3) == 0 ? room : Clip{};
+    if (clip.empty()) {
+      clip.width = next(34);
+      clip.height = next(34);
+      clip.cells.resize(static_cast<size_t>(clip.width * clip.height));
+      for (int16_t& v : clip.cells) v = static_cast<int16_t>(next(5) == 0 ? -1 : next(6) == 0 ? 10 : next(17));
+      for (int e = next(4); e > 0; --e)
+        clip.entities.push_back(Entity{next(clip.width * 64 + 20) - 10, next(clip.height * 64 + 20) - 10,
+                                       static_cast<uint32_t>(next(17)), next(3) ? 0 : 0x200000, 0, 0});
+      for (int p = next(3); p > 0; --p)
+        clip.portals.push_back(makePortal(static_cast<uint8_t>(next(clip.width + 1)),
+                                          static_cast<uint8_t>(next(clip.height + 1)), next(4) ? "n.dat" : "x"));
+    }
+    if (next(2)) clip = rotated(clip);
+    if (next(2)) clip = mirrored(clip);
+    Document d = roomLevel();
+    const auto before = bytesOf(d);
+    const size_t steps = d.historySize();
+    const std::string why = pasteClip(d, clip, next(40) - 4, next(40) - 4);
+    if (!why.empty()) {
+      EXPECT_EQ(bytesOf(d), before) << why;
+      EXPECT_EQ(d.historySize(), steps);
+      continue;
+    }
+    ++accepted;
+    const std::string rule = rejection(d.level());
+    EXPECT_TRUE(rule.empty() || rule.rfind("start:", 0) == 0) << rule;
+    ASSERT_TRUE(d.undo());
+    EXPECT_EQ(bytesOf(d), before);
+  }
+  EXPECT_GT(accepted, 20);
+}
