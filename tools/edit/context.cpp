@@ -27,8 +27,8 @@ const char* const kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
 std::string utf8Of(const char* bytes, size_t n) {
   std::string out;
   for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
-    const int32_t u = toolio::cp1251ToUnicode(static_cast<uint8_t>(bytes[i]));
-    toolio::appendUtf8(out, u < 0 ? 0xFFFD : static_cast<uint32_t>(u));
+    const int32_t u = torvaio::cp1251ToUnicode(static_cast<uint8_t>(bytes[i]));
+    torvaio::appendUtf8(out, u < 0 ? 0xFFFD : static_cast<uint32_t>(u));
   }
   return out;
 }
@@ -136,7 +136,7 @@ void EditorContext::rememberRecent(const std::string& file) {
   fs::create_directories(options.configDir, ec);
   std::string text;
   for (const std::string& r : recent) text += r + "\n";
-  toolio::writeFileAtomic(recentFile(), text);  // a list that cannot be kept is no error
+  torvaio::writeFileAtomic(recentFile(), text);  // a list that cannot be kept is no error
 }
 
 void EditorContext::makeSlotTextures() {

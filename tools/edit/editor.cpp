@@ -261,7 +261,7 @@ void Editor::State::writeGeometry() {
   std::error_code ec;
   const fs::file_status st = fs::status(ctx.options.geometryFile, ec);
   if (fs::exists(st) && !fs::is_regular_file(st)) return;
-  toolio::writeFileAtomic(ctx.options.geometryFile, std::string(text));
+  torvaio::writeFileAtomic(ctx.options.geometryFile, std::string(text));
 }
 
 // ---- Editor ----------------------------------------------------------------------------------

@@ -87,7 +87,7 @@ void PropertiesPanel::draw(EditorContext& ctx) {
     ImGui::InputText("level", name, sizeof name);
     if (ImGui::IsItemDeactivatedAfterEdit()) {
       std::string bytes, bad;
-      if (!toolio::utf8ToCp1251(name, bytes, bad)) {
+      if (!torvaio::utf8ToCp1251(name, bytes, bad)) {
         ctx.applyEdit("portal " + std::to_string(i) + ": the character '" + bad + "' has no Windows-1251 byte",
                   "portal level");
       } else {

@@ -54,7 +54,7 @@ void ScriptPanel::draw(EditorContext& ctx) {
     }
     ImGui::InputTextMultiline("##text", buf, sizeof buf, ImVec2(-1, 54));
     std::string bytes, bad;
-    const bool encodable = toolio::utf8ToCp1251(buf, bytes, bad);
+    const bool encodable = torvaio::utf8ToCp1251(buf, bytes, bad);
     if (!encodable) {
       ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "the character '%s' has no Windows-1251 byte",
                          bad.c_str());
