@@ -193,14 +193,21 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
   // in hand under the pointer.
   AreaTools& areaTools = ctx.area;
   const MapFrame frame{origin, cellPixels};
+  auto cellTexture = [&](uint8_t v) { return ctx.textures.cell(v); };
+  auto spriteTexture = [&](uint32_t s) { return ctx.textures.slot[s & 15]; };
   drawSelection(dl, frame, areaTools.selection(), areaTools.moveX(), areaTools.moveY());
   drawCellRect(dl, frame, areaTools.dragRect(), IM_COL32(120, 200, 255, 255));
+  if (areaTools.movingCells() && (areaTools.moveX() != 0 || areaTools.moveY() != 0)) {
+    // The cells being moved, with what stands in them, where they would land.
+    const CellRect from = areaTools.selection().bounds();
+    drawClip(
+        dl, frame, copyCells(l, areaTools.selection()), from.x0 + areaTools.moveX(), from.y0 + areaTools.moveY(),
+        cellTexture, spriteTexture, rgb(floorColor));
+  }
   if (areaTools.pasting() && hovered && onGrid) {
     int px = 0, py = 0;
     areaTools.pasteOrigin(ctx.hoverCell, px, py);
-    drawClip(
-        dl, frame, areaTools.paste(), px, py, [&](uint8_t v) { return ctx.textures.cell(v); },
-        [&](uint32_t s) { return ctx.textures.slot[s & 15]; }, rgb(floorColor));
+    drawClip(dl, frame, areaTools.paste(), px, py, cellTexture, spriteTexture, rgb(floorColor));
   }
 
   // Tools.
