@@ -2,7 +2,8 @@
 # torva-edit's area tools as a user drives them, judged by the saved files: select a room with
 # its door, portal and enemy, copy it, paste it turned a quarter, recolour its walls with one
 # fill (undone and redone), draw a second room's walls in one drag, pick a wall's value with the
-# eyedropper and paint a quick brush stroke with it, select the first room and delete it, save.
+# eyedropper and paint a quick brush stroke with it, go back one step in the History, select the
+# first room and delete it, save.
 # Then the clipboard carries over into a second level opened next, pasted mirrored. Each saved
 # level is compared with what a model of those operations written here (not the editor's) says.
 source "$(dirname "$0")/lib.sh"
@@ -180,7 +181,14 @@ xdotool mousemove --window "$W" "$X1" "$Y"; sleep 0.1
 xdotool mouseup 1
 sleep 0.2
 
-# Select the first room again and delete it; save.
+# One more brush click at (15, 25), then a click on the History's fifth line (step 4, the
+# stroke) goes back to just after the stroke: the click is undone.
+click 15 25
+read -r _ HX HY HLINE < <(grep '^history ' geo.txt)
+xdotool mousemove --window "$W" $((HX + 20)) $((HY + 4 * HLINE + HLINE / 2)); sleep 0.1
+xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.2
+
+# Select the first room again and delete it (the undone click can no longer be redone); save.
 e2e_tap v
 drag 3 3 9 7
 e2e_tap Delete

@@ -58,6 +58,7 @@ struct Geometry {
   float viewX = 0, viewY = 0;  // screen position of the 3D view's top-left pixel
   int viewZoom = 0;
   std::string popup;  // the open modal dialog's title ("" = none)
+  float historyX = 0, historyY = 0, historyLine = 0;  // the History list's first line, its line height
   bool operator==(const Geometry&) const = default;
 };
 

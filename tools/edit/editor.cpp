@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "files.h"
@@ -256,6 +257,10 @@ void Editor::State::writeGeometry() {
                 ctx.geometry.cellPixels, static_cast<int>(ctx.geometry.viewX),
                 static_cast<int>(ctx.geometry.viewY), ctx.geometry.viewZoom,
                 ctx.geometry.popup.empty() ? "-" : ctx.geometry.popup.c_str());
+  // The History list: its first line's top-left corner and the height of a line.
+  const size_t used = std::strlen(text);
+  std::snprintf(text + used, sizeof text - used, "history %d %d %d\n", static_cast<int>(ctx.geometry.historyX),
+                static_cast<int>(ctx.geometry.historyY), static_cast<int>(ctx.geometry.historyLine));
   // The rename would put the file in place of a device, a pipe or a folder of that name
   // (/dev/null, say): such a name is left alone.
   std::error_code ec;
