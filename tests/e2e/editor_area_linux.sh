@@ -8,10 +8,6 @@
 # level is compared with what a model of those operations written here (not the editor's) says.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editor_lib.bash"
-EDITOR=$E2E_ROOT/build/linux/torva-edit
-LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
-[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
-[ -x "$LEVEL_TOOL" ] || fail "build/linux/torva-level is missing"
 cd "$E2E_TMP"
 mkdir -p home
 
@@ -130,13 +126,7 @@ PY
 }
 
 e2e_display
-HOME=$E2E_TMP/home "$EDITOR" --geometry-file geo.txt "$E2E_TMP/A.dat" >editor.out 2>editor.err &
-PID=$!
-E2E_PIDS+=($PID)
-W=$(e2e_window "torva-edit - A.dat")
-xdotool windowfocus --sync "$W" 2>/dev/null || true
-for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
-read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
+editor_start "torva-edit - A.dat" "$E2E_TMP/A.dat"
 note "map at $MAPX,$MAPY ($CELL px a cell)"
 
 drag() {   # drag X0 Y0 X1 Y1: press on one cell, pass a cell between, release on the other
