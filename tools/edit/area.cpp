@@ -21,8 +21,8 @@ std::string cellName(int x, int y) {
 // The cell an entity stands in, or -1 when its position is off the grid.
 int entityCell(const LevelData& level, int index) {
   const int32_t x = entityX(level, index), y = entityY(level, index);
-  if (x < 0 || y < 0 || x >= kGridSize * kCellUnits || y >= kGridSize * kCellUnits) return -1;
-  return cellIndex(x / kCellUnits, y / kCellUnits);
+  if (x < 0 || y < 0 || x >= kGridSize * kCellSize || y >= kGridSize * kCellSize) return -1;
+  return cellIndex(x / kCellSize, y / kCellSize);
 }
 
 void storeEntityPosition(const LevelData& level, Entity& e, int32_t x, int32_t y) {
@@ -34,8 +34,8 @@ void storeEntityPosition(const LevelData& level, Entity& e, int32_t x, int32_t y
 // A coordinate inside a span of n cells taken to the far side: the cell is mirrored and so is
 // the position inside it about the cell's centre, so a centred entity stays centred.
 int32_t reflect(int32_t v, int n) {
-  const int32_t cell = v / kCellUnits, offset = v % kCellUnits;
-  return (n - 1 - cell) * kCellUnits + ((kCellUnits - offset) % kCellUnits);
+  const int32_t cell = v / kCellSize, offset = v % kCellSize;
+  return (n - 1 - cell) * kCellSize + ((kCellSize - offset) % kCellSize);
 }
 
 // The first event that starts one of `portals` ("" when none does).
@@ -103,7 +103,7 @@ std::string checkClip(const Clip& clip) {
   for (size_t i = 0; i < clip.entities.size(); ++i) {
     const Entity& e = clip.entities[i];
     const std::string what = where + "entity " + std::to_string(i) + " of the clip ";
-    if (e.x < 0 || e.y < 0 || clipCell(e.x / kCellUnits, e.y / kCellUnits) < 0)
+    if (e.x < 0 || e.y < 0 || clipCell(e.x / kCellSize, e.y / kCellSize) < 0)
       return what + "stands outside its cells";
     if (e.sprite > 15) return what + "has sprite " + std::to_string(e.sprite) + ", not 0..15";
     if (e.scale < 0 || e.scale > 0x100000) return what + "has scale " + std::to_string(e.scale) + ", not 0..1048576";
@@ -296,7 +296,7 @@ Pick pickAt(const LevelData& level, float wx, float wy) {
     p.value = level.entities[static_cast<size_t>(e)].sprite;
     return p;
   }
-  const int x = static_cast<int>(std::floor(wx / kCellUnits)), y = static_cast<int>(std::floor(wy / kCellUnits));
+  const int x = static_cast<int>(std::floor(wx / kCellSize)), y = static_cast<int>(std::floor(wy / kCellSize));
   if (x >= 0 && y >= 0 && x < kGridSize && y < kGridSize) p.value = level.grid[cellIndex(x, y)];
   return p;
 }
@@ -332,8 +332,8 @@ Clip copyCells(const LevelData& level, const CellSet& cells) {
   for (size_t i = 0; i < level.entities.size(); ++i) {
     if (!entityInside(level, static_cast<int>(i), cells)) continue;
     Entity e = level.entities[i];
-    e.x = entityX(level, static_cast<int>(i)) - r.x0 * kCellUnits;
-    e.y = entityY(level, static_cast<int>(i)) - r.y0 * kCellUnits;
+    e.x = entityX(level, static_cast<int>(i)) - r.x0 * kCellSize;
+    e.y = entityY(level, static_cast<int>(i)) - r.y0 * kCellSize;
     e.distSq = 0;
     clip.entities.push_back(e);
     clip.entityNotes.push_back(i < level.notes.entities.size() ? level.notes.entities[i] : RecordNotes{});
@@ -443,7 +443,7 @@ std::string pasteClip(Document& doc, const Clip& clip, int x, int y) {
     alignNotes(l);
     for (size_t i = 0; i < clip.entities.size(); ++i) {
       Entity e = clip.entities[i];
-      storeEntityPosition(l, e, x * kCellUnits + clip.entities[i].x, y * kCellUnits + clip.entities[i].y);
+      storeEntityPosition(l, e, x * kCellSize + clip.entities[i].x, y * kCellSize + clip.entities[i].y);
       l.entities.push_back(e);
       l.notes.entities.push_back(i < clip.entityNotes.size() ? clip.entityNotes[i] : RecordNotes{});
     }
@@ -507,7 +507,7 @@ std::string moveCells(Document& doc, const CellSet& cells, int dx, int dy) {
     for (int c : cells.cells()) l.grid[cellIndex(c % kGridSize + dx, c / kGridSize + dy)] = values[c];
     for (int i : moving) {
       Entity& e = l.entities[static_cast<size_t>(i)];
-      storeEntityPosition(l, e, entityX(l, i) + dx * kCellUnits, entityY(l, i) + dy * kCellUnits);
+      storeEntityPosition(l, e, entityX(l, i) + dx * kCellSize, entityY(l, i) + dy * kCellSize);
     }
     for (int i : movingPortals) {
       Portal& p = l.portals[static_cast<size_t>(i)];

@@ -7,7 +7,7 @@ namespace torvaedit {
 
 namespace {
 
-constexpr float kCellUnits = 64.0f;
+constexpr float kCellUnits = static_cast<float>(kCellSize);  // world units per cell
 constexpr ImU32 kSelectionLine = IM_COL32(255, 255, 255, 255);
 constexpr ImU32 kSelectionVeil = IM_COL32(120, 180, 255, 60);
 

@@ -17,6 +17,7 @@
 
 #include "area_tools.h"
 #include "cutscene_preview.h"
+#include "engine.h"
 #include "file_dialog.h"
 #include "level_files.h"
 #include "model.h"
@@ -101,6 +102,9 @@ struct EditorContext {
 
   Platform& platform;
   EditorOptions options;
+  // The engine in this process, for the free camera's steps (its tables); the level checks,
+  // timelines and textures each run on a session of their own.
+  torvaengine::EngineSession engine;
 
   // the document and its file
   Document doc;

@@ -52,7 +52,7 @@ ImVec2 MapPanel::cellScreen(int x, int y, const ImVec2& origin) const {
   return ImVec2(origin.x + x * cellPixels, origin.y + y * cellPixels);
 }
 ImVec2 MapPanel::worldScreen(float wx, float wy, const ImVec2& origin) const {
-  return ImVec2(origin.x + wx / kCellUnits * cellPixels, origin.y + wy / kCellUnits * cellPixels);
+  return ImVec2(origin.x + wx / kCellSize * cellPixels, origin.y + wy / kCellSize * cellPixels);
 }
 
 void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
@@ -194,10 +194,10 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
 
   // The pointer: which cell, which world position.
   ctx.hoverCell = -1;
-  const float wx = (io.MousePos.x - origin.x) / cellPixels * kCellUnits;
-  const float wy = (io.MousePos.y - origin.y) / cellPixels * kCellUnits;
-  const int cx = static_cast<int>(std::floor(wx / kCellUnits)),
-            cy = static_cast<int>(std::floor(wy / kCellUnits));
+  const float wx = (io.MousePos.x - origin.x) / cellPixels * kCellSize;
+  const float wy = (io.MousePos.y - origin.y) / cellPixels * kCellSize;
+  const int cx = static_cast<int>(std::floor(wx / kCellSize)),
+            cy = static_cast<int>(std::floor(wy / kCellSize));
   const bool onGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
   if (hovered && onGrid) {
     ctx.hoverCell = cx + cy * kGridSize;
@@ -243,7 +243,7 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
     ctx.doc.beginGesture();
     const SelectMode mode = io.KeyShift ? SelectMode::Add : io.KeyCtrl ? SelectMode::Subtract : SelectMode::Replace;
     switch (ctx.tool) {
-      case Tool::Brush: paintList(areaTools.strokeStart(wx / kCellUnits, wy / kCellUnits), "brush stroke"); break;
+      case Tool::Brush: paintList(areaTools.strokeStart(wx / kCellSize, wy / kCellSize), "brush stroke"); break;
       case Tool::Fill: ctx.applyEdit(fillCells(ctx.doc, ctx.hoverCell, ctx.paint)); break;
       case Tool::Pick: {
         const Pick p = pickAt(l, wx, wy);
@@ -281,8 +281,8 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
         break;
       }
       case Tool::Entity: {
-        const int32_t ex = free ? static_cast<int32_t>(wx) : cx * kCellUnits + kCellUnits / 2;
-        const int32_t ey = free ? static_cast<int32_t>(wy) : cy * kCellUnits + kCellUnits / 2;
+        const int32_t ex = free ? static_cast<int32_t>(wx) : cx * kCellSize + kCellSize / 2;
+        const int32_t ey = free ? static_cast<int32_t>(wy) : cy * kCellSize + kCellSize / 2;
         const std::string why = ctx.doc.addEntity(Entity{ex, ey, ctx.entitySprite, 0, 0, 0});
         ctx.applyEdit(why);
         if (why.empty())
@@ -308,12 +308,12 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
   }
   // Panning in the middle of a stroke moves the grid under the pointer: the stroke goes on from
   // where the pointer is once the pan ends, not across the cells the pan slid past.
-  if (dragging && dragTool == Tool::Brush && spaceHeld) areaTools.strokeStart(wx / kCellUnits, wy / kCellUnits);
+  if (dragging && dragTool == Tool::Brush && spaceHeld) areaTools.strokeStart(wx / kCellSize, wy / kCellSize);
   if (dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !spaceHeld) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
     // The brush takes every cell crossed since the last frame, however far the pointer went.
     if (dragTool == Tool::Brush) {
-      const std::vector<int> crossed = areaTools.strokeTo(wx / kCellUnits, wy / kCellUnits);
+      const std::vector<int> crossed = areaTools.strokeTo(wx / kCellSize, wy / kCellSize);
       if (hovered) paintList(crossed, "brush stroke");
     }
     // A drag of cells (a rectangle, a move) leaves the selected record where it is.
