@@ -6,10 +6,12 @@
 
 #include <cstring>
 
+#include "platform/asset_redirect.h"
 #include "platform/platform.h"
 
 PlatformFile platformOpenRead(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const std::string redirected = redirectAssetPath(path);   // `path` itself in the game
+  HANDLE h = CreateFileA(redirected.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
 }
@@ -22,9 +24,6 @@ PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capa
   if (h == INVALID_HANDLE_VALUE) return kInvalidFile;
   std::memcpy(name, path, length + 1);
   return reinterpret_cast<PlatformFile>(h);
-}
-bool platformFinishWrite(PlatformFile file) {
-  return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
 }
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
   DWORD n = 0;
@@ -58,6 +57,15 @@ bool platformReplaceFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 void platformDeleteFile(const char* path) { DeleteFileA(path); }
+// After the close another writer may take the name (CREATE_ALWAYS), but it holds the file without
+// sharing until it is whole: the move or the removal then fails rather than publish or delete
+// part of its file.
+bool platformPublishTemporary(PlatformFile file, const char* name, const char* to, bool complete) {
+  const bool closed = CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+  if (complete && closed && platformReplaceFile(name, to)) return true;
+  DeleteFileA(name);
+  return false;
+}
 
 // Nothing is asked of the system to explain a failed open (the Win32 game shows no message).
 const char* platformFileProblem(const char*) { return ""; }
