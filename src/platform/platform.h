@@ -90,8 +90,8 @@ void platformClose(PlatformFile file);          // CloseHandle
 bool platformReplaceFile(const char* from, const char* to);
 void platformDeleteFile(const char* path);
 // Tools only, the game never calls it: from then on platformOpenRead opens a relative path whose
-// first component is "assets" (in any case) in `folder` instead, and "assets\textures\
-// texturepack.bin" as `pack` when that is not empty, so a tool plays another folder as the
+// first component is "assets" (in any case) in `folder` instead, and the texture pack's path
+// (kTexturePackPath) as `pack` when that is not empty, so a tool plays another folder as the
 // game would without copying it. Empty `folder`: paths are opened as given again.
 void platformRedirectAssets(const char* folder, const char* pack);
 

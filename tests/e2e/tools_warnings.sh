@@ -50,6 +50,9 @@ open("game/sounds/mp3.wav", "wb").write(wav(fmt=0x55, bits=16))
 open("game/sounds/ulaw.wav", "wb").write(wav(fmt=7, bits=8))
 open("game/sounds/text.wav", "w").write("these words are not a sound")
 open("game/sounds/empty.wav", "wb").write(wav(samples=0))
+# A plain format chunk, then a second one of 8 channels at 384 kHz that the player never decodes.
+first, second = wav(rate=1000), wav(fmt=3, bits=32, channels=8, rate=384000)
+open("game/sounds/twofmt.wav", "wb").write(first[:36] + second[12:36] + first[36:])
 
 line_of = lambda text, marker: text.split("\n").index(marker) + 1
 moved = script('tick = 0\nop = "MoveCamera"\ncell = [2, 20]\nticks = 60')
@@ -66,6 +69,7 @@ cases = [
     ("sound format", source(records=sound("mp3.wav")), "sound-unplayable", "its samples are format 85 with 16 bits", "[[event]]"),
     ("sound not a WAV", source(records=sound("text.wav")), "sound-unplayable", "not a RIFF WAVE file", "[[event]]"),
     ("sound empty", source(records=sound("empty.wav")), "sound-unplayable", "it holds no samples", "[[event]]"),
+    ("sound two formats", source(records=sound("twofmt.wav")), "sound-unplayable", "it has two format chunks (the player would decode the first)", "[[event]]"),
     ("ceiling top byte", source(head="ceiling = 0xFF203040\n"), "colour-top-byte", "ceiling 0xFF203040 has a non-zero top byte; the game uses 0x203040", "ceiling = 0xFF203040"),
     ("floor top byte", source(head="floor = 0x01000000\n"), "colour-top-byte", "floor 0x01000000 has a non-zero top byte; the game uses 0x000000", "floor = 0x01000000"),
     ("sprite-slot cells", source(cells={(9, 4): "V", (3, 7): "V"}), "sprite-slot-cell",

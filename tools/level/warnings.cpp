@@ -274,6 +274,7 @@ std::string wavProblem(const std::string& path) {
     case WavVerdict::Playable: return "";
     case WavVerdict::NotRiff: return got < 12 ? "shorter than a WAV header" : "not a RIFF WAVE file";
     case WavVerdict::FormatCut: return "its format chunk is short or does not end within the first " + n(kWavHeadBytes) + " bytes";
+    case WavVerdict::TwoFormats: return "it has two format chunks (the player would decode the first)";
     case WavVerdict::DataBeforeFormat: return "its data comes before its format chunk";
     case WavVerdict::DataPastEnd: return "its data chunk starts past the end of the file";
     case WavVerdict::NoFormat: return "it has no format chunk within the first " + n(kWavHeadBytes) + " bytes";
