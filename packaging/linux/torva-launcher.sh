@@ -5,7 +5,8 @@
 # installed campaign. Nothing is written under the installation prefix.
 #
 #   torva [LEVEL]          a level named by a path from the current folder is passed on as an
-#                          absolute path; any other name is the game's own (under assets\)
+#                          absolute path (or from the assets folder when that is too long for
+#                          the game); any other name is the game's own (under assets\)
 #   torva --help | --version | --preview:NAME    passed to the game unchanged
 set -u
 
@@ -43,12 +44,29 @@ if [ -L "$link" ] || [ ! -e "$link" ]; then
   fi
 fi
 
+# The game takes a level name of at most 258 bytes (a longer one is dropped and the default
+# level plays). A file named from the current folder goes on as an absolute path, or, when that
+# is too long, as a path from the game's assets folder ("assets/../.."), whichever fits.
+max=258
+bytes() { printf '%s' "$1" | wc -c; }
 if [ $# -ge 1 ]; then
   level=$1
-  case $level in
-    /*) ;;
-    *) if [ -f "$level" ]; then level=$(pwd -P)/$level; fi ;;
-  esac
+  if [ -f "$level" ]; then
+    case $level in
+      /*) ;;
+      *) level=$(pwd -P)/$level ;;
+    esac
+    if [ "$(bytes "$level")" -gt $max ]; then
+      relative=$(realpath --relative-to="$link" -- "$level" 2>/dev/null) && relative=assets/$relative ||
+        relative=
+      if [ -z "$relative" ] || [ "$(bytes "$relative")" -gt $max ]; then
+        echo "torva: the level's path $level is $(bytes "$level") bytes${relative:+ (from the game folder $(bytes "$relative") bytes)};" \
+          "the game takes at most $max: move the level to a shorter path" >&2
+        exit 1
+      fi
+      level=$relative
+    fi
+  fi
   cd -- "$folder" || exit 1
   exec "$game" "$level"
 fi
