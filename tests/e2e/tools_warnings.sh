@@ -76,6 +76,8 @@ cases = [
      "2 cells hold 11 ('V'), the first at (9, 4); the game draws these walls with texture slot 11", '  "1........V.....................1",'),
     ("invisible enemy", source(records="\n[[entity]]\ncell = [5, 5]\nsprite = 13\n"), "invisible-entity",
      "sprite slot 13 is fully transparent in the textures in use (the generated ones); the game draws nothing", "[[entity]]"),
+    ("fast enemy", source(records='\n[[entity]]\ncell = [5, 5]\nsprite = 10\nkind = "enemy"\nspeed = 65\n'), "enemy-speed",
+     "this enemy steps 65 units a tick on each axis, more than a cell (64); it steps over one-cell walls", "[[entity]]"),
     ("entity in a wall", source(records="\n[[entity]]\ncell = [0, 9]\nsprite = 10\n"), "entity-in-solid",
      "at (32, 608) it stands in cell (0, 9), a wall (1); the game draws it there and the player cannot reach it", "[[entity]]"),
     ("entity in a door", source(cells={(5, 5): "d"}, records="\n[[entity]]\ncell = [5, 5]\nsprite = 10\n"), "entity-in-solid", "cell (5, 5), an open door", "[[entity]]"),
@@ -103,8 +105,9 @@ for name, text, rule, message, marker in cases:
     check(code == 0 and ("game/%s.dat: warning: " % stem) in err and message in err, "%s: the compiled file warns the same: %r" % (name, err))
 
 # Sounds are found as the game finds them, without regard to case; a good WAV is silent, and so
-# is a mu-law one, which the game's player decodes too.
-quiet = source(records='\n[[text]]\ntext = "hum.wav"\n\n[[text]]\ntext = "ulaw.wav"\n' +
+# is a mu-law one, which the game's player decodes too; an enemy of exactly a cell a tick is fine.
+quiet = source(records='\n[[entity]]\ncell = [6, 6]\nsprite = 10\nkind = "enemy"\nspeed = 64\n' +
+               '\n[[text]]\ntext = "hum.wav"\n\n[[text]]\ntext = "ulaw.wav"\n' +
                script('tick = 0\nop = "PlaySound"\nsound = 0', 'tick = 200\nop = "PlaySound"\nsound = 1'))
 open("quiet.toml", "w").write(quiet)
 code, out, err = run("validate", "--strict", "--assets", "game", "quiet.toml")
