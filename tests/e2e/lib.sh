@@ -12,6 +12,8 @@ E2E_ASSETS=$E2E_ROOT/build/game/assets   # made by scripts/make-assets (make tes
 E2E_CONVERT=/usr/bin/convert
 E2E_TMP=$(mktemp -d /tmp/torva-e2e.XXXXXX)
 E2E_PIDS=()
+# The Python parts of the tests share their checks (e2e_checks.py: check, runner, finish).
+export PYTHONPATH="$E2E_ROOT/tests/e2e${PYTHONPATH:+:$PYTHONPATH}"
 
 e2e_cleanup() {
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -23,6 +25,17 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "  $*"; }
+
+# e2e_exits CODE PART PROGRAM ARGS...: PROGRAM exits with CODE and says PART (on standard error
+# or output, which stay in out.txt and err.txt of the current folder); counts one in $passed.
+e2e_exits() {
+  local want=$1 part=$2 code=0
+  shift 2
+  "$@" >out.txt 2>err.txt || code=$?
+  [ "$code" = "$want" ] || fail "$(basename "$1") ${*:2} gave exit $code, not $want: $(cat err.txt)"
+  grep -qF -- "$part" err.txt out.txt || fail "$(basename "$1") ${*:2} did not say '$part': $(cat err.txt)"
+  passed=$((${passed:-0} + 1))
+}
 
 # Starts Xvfb on a free display (its screen WIDTHxHEIGHT, 1600x1200 unless given) and exports
 # DISPLAY.

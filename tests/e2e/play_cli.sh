@@ -7,14 +7,7 @@ cd "$E2E_TMP"
 mkdir -p game/assets && cd game
 passed=0
 
-expect() {   # expect CODE MESSAGE-PART ARGS...
-  local want=$1 part=$2 code=0
-  shift 2
-  "$E2E_PLAY" "$@" >out.txt 2>err.txt || code=$?
-  [ "$code" = "$want" ] || fail "torva-play $* gave exit $code, not $want: $(cat err.txt)"
-  grep -qF -- "$part" err.txt out.txt || fail "torva-play $* did not say '$part': $(cat err.txt)"
-  passed=$((passed + 1))
-}
+expect() { e2e_exits "$1" "$2" "$E2E_PLAY" "${@:3}"; }   # expect CODE MESSAGE-PART ARGS...
 
 printf '# a short walk\n3 W Shift\n2 -\n1 F12\n' >walk.keys
 printf '1 W\n2 W Jump\n' >badkey.keys

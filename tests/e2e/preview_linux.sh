@@ -119,14 +119,7 @@ passed=$((passed + 1))
 # The tool's own errors: 2 for a wrong command line, 1 for a file; a folder read as a file, an
 # engine that cannot start or a picture that cannot be written leave no shared block and no
 # half-written picture behind.
-tool_exit() {   # tool_exit CODE MESSAGE-PART ARGS...
-  local want=$1 part=$2 code=0
-  shift 2
-  "$TOOL" --timeout-ms 5000 "$@" >out.txt 2>err.txt || code=$?
-  [ "$code" = "$want" ] || fail "torva-preview $*: exit $code, not $want: $(cat err.txt)"
-  grep -qF -- "$part" err.txt || fail "torva-preview $*: no '$part' in: $(cat err.txt)"
-  passed=$((passed + 1))
-}
+tool_exit() { e2e_exits "$1" "$2" "$TOOL" --timeout-ms 5000 "${@:3}"; }   # tool_exit CODE MESSAGE-PART ARGS...
 mkdir -p folder.dat
 tool_exit 2 "unknown option '--frob'" --engine "$E2E_LINUX" --frob
 tool_exit 2 "--cam: expected 3" --engine "$E2E_LINUX" --cam 1,2

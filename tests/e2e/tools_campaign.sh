@@ -42,7 +42,7 @@ for src in sorted(glob.glob(os.path.join(tmp, "*.toml"))):
         slot = names.get(e.get("sprite"), e.get("sprite"))
         if slot:
             sprites.setdefault(slot, os.path.basename(src))
-failures = []
+from e2e_checks import failures, finish
 for slot, level in sorted((walls | sprites).items()):
     line = info.split("slot %2d:" % slot)[1].split("\n")[0]
     if "generated" in line:
@@ -77,9 +77,7 @@ for slot in sorted(sprites):
             if all(clear[n] != clear[r * 128 + c] for n in (r * 128 + c - 1, r * 128 + c + 1, (r - 1) * 128 + c, (r + 1) * 128 + c))]
     if lone:
         failures.append("sprite slot %d: %d lone texels (opaque amid transparent or the reverse), the first at row %d column %d" % ((slot, len(lone)) + lone[0]))
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
 PY
 [ -x "$E2E_PLAY" ] || fail "build/linux/torva-play is missing"
 (cd "$E2E_TMP" && "$E2E_PLAY" --assets "$ASSETS" --trace walk.trace --sounds walk.sounds \
@@ -88,10 +86,7 @@ python3 - "$E2E_TMP/walk.trace" "$E2E_TMP/walk.sounds" <<'PY' || exit 1
 import json, sys
 ticks = [json.loads(l) for l in open(sys.argv[1])]
 sounds = open(sys.argv[2]).read()
-failures = []
-def check(cond, what):
-    if not cond:
-        failures.append(what)
+from e2e_checks import check, failures, finish
 name = lambda t: (t["level"] or "built-in").split("\\")[-1]
 visits = [name(ticks[0])]
 for t in ticks[1:]:
@@ -163,9 +158,7 @@ check(end["active"] == 1, "home, the intro plays again")
 for wav in ("intro", "armoury", "crypt", "sanctum", "throne", "victory"):
     check("play assets\\sounds\\%s.wav" % wav in sounds, "sound asked for: %s.wav" % wav)
 check("loop assets\\sounds\\gate.wav" in sounds, "sound asked for: the gate's loop")
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
 PY
 # The Win32 build plays the same walkthrough to the same trace.
 if [ -f "$E2E_PLAY_WIN32" ]; then

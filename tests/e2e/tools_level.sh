@@ -10,14 +10,8 @@ cd "$E2E_TMP"
 E2E_ROOT=$E2E_ROOT python3 - "$TOOL" <<'PY' || exit 1
 import json, os, struct, subprocess, sys
 tool = sys.argv[1]
-failures = []
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-
-def run(*args):
-    p = subprocess.run([tool, *args], capture_output=True, text=True)
-    return p.returncode, p.stdout + p.stderr
+from e2e_checks import check, failures, finish, runner
+run = runner(tool)
 
 # ---- A valid version 4 source with every kind of record ------------------------------------
 def grid(cells=None):
@@ -274,15 +268,12 @@ v4 = patched(v4, 1062 + 24 + 2 + 10, "<B", 0x41)              # bytes after the 
 roundtrip["v4"] = v4
 for name in ("map", "hub", "level2", "crypt", "level3", "finale", "ending"):
     roundtrip[name] = compile_raw(os.path.join(os.environ["E2E_ROOT"], "assets-src/levels/%s.toml" % name), name + ".dat")
-for f in failures:
-    print("FAIL:", f)
 for name, data in roundtrip.items():
     open(name + ".orig.dat", "wb").write(data)
     code, msg = run("validate", name + ".orig.dat")
     check(code == 0, "%s: the round-trip file is valid: %s" % (name, msg))
     code, msg = run("decompile", name + ".orig.dat", "-o", name + ".src.toml")
     check(code == 0, "%s: decompile: %s" % (name, msg))
-    if code != 0: print("FAIL:", failures[-1])
     again = compile_raw(name + ".src.toml", name + ".again.dat")
     want = bytearray(data)
     want[34:38] = b"\0\0\0\0"
@@ -374,9 +365,6 @@ check(code == 1 and "\"next.dat\"" in msg and "no such level file" in msg, "a de
 code, msg = run("check-portals", "nowhere")
 check(code == 1 and "nowhere: not a folder" in msg, "no folder: " + msg)
 
-for f in failures:
-    print("FAIL:", f)
-
-sys.exit(1 if failures else 0)
+finish()
 PY
 echo "tools_level: 1 passed, 0 failed"

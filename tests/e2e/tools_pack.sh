@@ -9,13 +9,8 @@ cd "$E2E_TMP"
 E2E_ROOT=$E2E_ROOT python3 - "$B" <<'PY' || exit 1
 import os, struct, subprocess, sys, zlib
 B = sys.argv[1]
-failures = []
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-def run(tool, *args):
-    p = subprocess.run([os.path.join(B, tool), *args], capture_output=True, text=True)
-    return p.returncode, p.stdout + p.stderr
+from e2e_checks import check, failures, finish, runner
+run = runner(B)   # run("torva-pack", ...): the tools of the build folder
 
 def png(path, w, h, pixel):   # an RGBA PNG; pixel(x, y) -> (r, g, b, a)
     raw = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
@@ -194,8 +189,6 @@ for tool in ("torva-pack", "torva-synth", "torva-art", "torva-level", "torva-pla
     code, msg = run(tool, "--version")
     check(code == 0 and msg.strip() == tool + " " + version, "%s --version: %r" % (tool, msg))
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
 PY
 echo "tools_pack: 1 passed, 0 failed"

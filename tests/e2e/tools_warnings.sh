@@ -10,13 +10,8 @@ cd "$E2E_TMP"
 python3 - "$TOOL" "$E2E_ROOT/build/game/assets" "$E2E_ROOT/README.md" <<'PY' || exit 1
 import os, shutil, struct, subprocess, sys
 tool, game_assets = sys.argv[1], sys.argv[2]
-failures = []
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-def run(*args):
-    p = subprocess.run([tool, *args], capture_output=True, text=True)
-    return p.returncode, p.stdout, p.stderr
+from e2e_checks import check, failures, finish, runner
+run = runner(tool, split=True)
 
 def grid(cells=None):
     rows = [["1"] * 32] + [["1"] + ["."] * 30 + ["1"] for _ in range(30)] + [["1"] * 32]
@@ -164,8 +159,6 @@ check(code == 1 and "castle.toml: the file exists" in err, "new never overwrites
 code, out, err = run("new", "x" * 40 + ".toml")
 check(code == 1 and "is not a name a portal can hold" in err and not os.path.exists("x" * 40 + ".toml"), "a name too long for a portal: " + err)
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+finish()
 PY
 echo "tools_warnings: 1 passed, 0 failed"

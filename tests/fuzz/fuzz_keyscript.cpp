@@ -8,6 +8,8 @@
 
 #include "keyscript.h"
 
+using namespace torvareplay;
+
 namespace {
 const char* nameOf(int32_t vk) {
   for (const KeyName& k : keyNames()) {

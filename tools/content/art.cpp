@@ -176,20 +176,20 @@ Canvas drawKey() {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-art: writes enemy.png, health.png, ammo.png and key.png (128 x 128)"};
-  toolcli::setUp(app, "torva-art", TORVA_VERSION);
+  torvacli::setUp(app, "torva-art", TORVA_VERSION);
   std::string outDir;
   app.add_option("OUTDIR", outDir, "folder to write the images into")->required();
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   struct Out {
     const char* name;
     Canvas (*draw)();
   } outs[] = {{"enemy.png", drawEnemy}, {"health.png", drawHealthKit}, {"ammo.png", drawAmmoBox}, {"key.png", drawKey}};
-  std::vector<toolio::OutputFile> files;
+  std::vector<torvaio::OutputFile> files;
   for (const Out& o : outs) {
     Canvas c = o.draw();
-    std::vector<uint8_t> png = toolio::encodePng(c.px.data(), N, N, 4);
+    std::vector<uint8_t> png = torvaio::encodePng(c.px.data(), N, N, 4);
     std::string path = (std::filesystem::path(outDir) / o.name).string();
     if (png.empty()) {
       std::fprintf(stderr, "%s: cannot encode\n", path.c_str());
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     }
     files.push_back({path, std::move(png)});
   }
-  std::string err = toolio::writeFilesAtomic(files);
+  std::string err = torvaio::writeFilesAtomic(files);
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;

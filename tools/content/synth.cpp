@@ -15,7 +15,7 @@
 #include "files.h"
 #include "toml_bounds.h"
 
-using toolio::InputError;
+using torvaio::InputError;
 
 namespace {
 
@@ -107,16 +107,16 @@ std::vector<uint8_t> render(const std::vector<Note>& notes, int rate) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-synth: renders a TOML list of notes into a 16-bit mono PCM WAV file"};
-  toolcli::setUp(app, "torva-synth", TORVA_VERSION);
+  torvacli::setUp(app, "torva-synth", TORVA_VERSION);
   std::string src, out;
   app.add_option("SOUND.toml", src, "the notes")->required();
   app.add_option("-o,--output", out, "WAV file to write")->required();
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
   try {
-    auto data = toolio::readFile(src);
+    auto data = torvaio::readFile(src);
     if (!data) throw InputError(src + ": cannot read the file");
     const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (std::string bound = tomlbounds::check(text, src); !bound.empty()) throw InputError(bound);
+    if (std::string bound = torvatoml::check(text, src); !bound.empty()) throw InputError(bound);
     toml::table root;
     try {
       root = toml::parse(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), src);
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
       notes.push_back(n);
     }
     std::vector<uint8_t> wav = render(notes, rate);
-    std::string err = toolio::writeFileAtomic(out, wav.data(), wav.size());
+    std::string err = torvaio::writeFileAtomic(out, wav.data(), wav.size());
     if (!err.empty()) throw InputError(err);
   } catch (const InputError& e) {
     std::fprintf(stderr, "%s\n", e.what());

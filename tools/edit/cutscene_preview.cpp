@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../common/engine.h"
+#include "engine.h"
 #include "app/app.h"
 #include "cutscene/cutscene.h"
 #include "game/game.h"
@@ -21,7 +21,7 @@ constexpr size_t kMaxTicks = 0x10000 + 16;
 
 std::vector<uint32_t> captionBand(const std::string& text, std::string& warning) {
   constexpr Color kBackdrop = 0x505860;  // stands for the view behind the band
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   TextRecord rec{};
   std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
   textRecords[0] = rec;
@@ -52,7 +52,7 @@ Timeline playScript(const LevelData& level) {
   Timeline t;
   if (level.events.empty()) return t;
   const std::vector<uint8_t> bytes = encodeLevel(level);
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   if (!loadLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
     t.error = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
   }

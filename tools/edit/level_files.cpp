@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "../common/engine.h"
-#include "../common/files.h"
-#include "../common/text.h"
+#include "engine.h"
+#include "files.h"
+#include "text.h"
 #include "warnings.h"
 #include "app/app.h"
 #include "render/render.h"
@@ -25,7 +25,7 @@ bool isSourcePath(const std::string& path) {
 }
 
 bool readLevel(const std::string& path, LevelData& level, std::string& error) {
-  auto data = toolio::readFile(path);
+  auto data = torvaio::readFile(path);
   if (!data) {
     error = path + ": cannot read the file";
     return false;
@@ -41,7 +41,7 @@ bool readLevel(const std::string& path, LevelData& level, std::string& error) {
     syncCounts(read);
     level = std::move(read);
     return true;
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     error = e.what();
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
@@ -55,17 +55,17 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
   try {
     std::string err;
     if (isSourcePath(path)) {
-      err = toolio::writeFileAtomic(path, writeSource(level, path));
+      err = torvaio::writeFileAtomic(path, writeSource(level, path));
     } else {
       std::vector<uint8_t> bytes = encodeLevel(level);
-      err = toolio::writeFileAtomic(path, bytes.data(), bytes.size());
+      err = torvaio::writeFileAtomic(path, bytes.data(), bytes.size());
     }
     if (!err.empty()) {
       error = err;
       return false;
     }
     return true;
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     error = e.what();
   } catch (const std::exception& e) {
     error = path + ": " + e.what();
@@ -115,7 +115,7 @@ std::vector<Problem> checkLevel(const LevelData& level) {
         const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
         out.push_back({message, recordOfMessage(message), false});
       }
-    } catch (const toolio::InputError& e) {
+    } catch (const torvaio::InputError& e) {
       out.push_back({e.what(), recordOfMessage(""), false});
     }
   }
@@ -129,7 +129,7 @@ std::string packBeside(const std::string& levelPath) {
 }
 
 bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   bool ok = true;
   if (!pack.empty()) {
@@ -137,7 +137,7 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
     if (!fs::is_regular_file(pack, ec)) {
       error = pack + ": cannot open the texture pack";
       ok = false;
-    } else if (!enginetools::engineLoadPackFile(pack)) {
+    } else if (!torvaengine::engineLoadPackFile(pack)) {
       error = pack +
               ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
       buildTextures();

@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "levelsrc.h"
 
+// The editor's window code still names the file helpers by their former namespace.
+namespace toolio = torvaio;
+
 namespace torvaedit {
+
+// The editor works on the level source's own records.
+using namespace torvalevel;
 
 // The editable numeric fields, grouped by record. Each has a range (FieldInfo); a value outside
 // it is refused with a reason and changes nothing.

@@ -72,7 +72,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 std::vector<uint8_t> pngBytes(const Picture& pic) {
-  return toolio::encodePng(pic.rgba.data(), pic.size, pic.size, 4);
+  return torvaio::encodePng(pic.rgba.data(), pic.size, pic.size, 4);
 }
 
 // An icon image as a DIB: a 40-byte header whose height counts the colour rows and the mask
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<uint8_t> ico = icoBytes(images, sizes);
-  std::string err = toolio::writeFilesAtomic({{dir + "/torva.png", png}, {dir + "/torva.ico", ico}});
+  std::string err = torvaio::writeFilesAtomic({{dir + "/torva.png", png}, {dir + "/torva.ico", ico}});
   if (!err.empty()) {
     std::fprintf(stderr, "torva-icon: %s\n", err.c_str());
     return 1;

@@ -22,7 +22,8 @@
 #include "warnings.h"
 
 namespace fs = std::filesystem;
-using toolio::InputError;
+using torvaio::InputError;
+using namespace torvalevel;
 
 namespace {
 
@@ -33,7 +34,7 @@ bool isSource(const std::string& path) {
 }
 
 std::string readText(const std::string& path) {
-  auto data = toolio::readFile(path);
+  auto data = torvaio::readFile(path);
   if (!data) throw InputError(path + ": cannot read the file");
   return std::string(data->begin(), data->end());
 }
@@ -55,13 +56,13 @@ std::string verdict(const std::string& path, const LevelData* compiled, const st
 // "" when the engine accepts the level (compiled or read from a file), else the reason; the
 // level read goes to `level`.
 std::string validateOne(const std::string& path, LevelData& level) {
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   if (isSource(path)) {
     level = compileSource(readText(path), path);
-    return verdict(path, &level, enginetools::engineLoadLevel(encodeLevel(level)));
+    return verdict(path, &level, torvaengine::engineLoadLevel(encodeLevel(level)));
   }
   if (!fs::exists(path)) return path + ": cannot open the file";
-  std::string reason = enginetools::engineLoadLevelFile(path);
+  std::string reason = torvaengine::engineLoadLevelFile(path);
   if (!reason.empty()) return path + ": " + reason;
   level = readLevel(path);
   return "";
@@ -153,8 +154,8 @@ int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
 int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
-  enginetools::freshEngine();
-  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
+  torvaengine::freshEngine();
+  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
   std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
   if (reason.empty()) return 0;
   std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
@@ -165,14 +166,14 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
   LevelData level = compileSource(readText(src), src);
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
-    enginetools::freshEngine();
-    std::string reason = verdict(src, &level, enginetools::engineLoadLevel(bytes));
+    torvaengine::freshEngine();
+    std::string reason = verdict(src, &level, torvaengine::engineLoadLevel(bytes));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
     if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
       throw InputError(src + ": warnings are errors with --strict (nothing written)");
     }
   }
-  std::string err = toolio::writeFileAtomic(out, bytes.data(), bytes.size());
+  std::string err = torvaio::writeFileAtomic(out, bytes.data(), bytes.size());
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -183,7 +184,7 @@ int cmdDecompile(const std::string& file, const std::string& out) {
   // The source must give the same bytes back (padding the loader never reads written as 0).
   std::vector<uint8_t> again = encodeLevel(compileSource(text, out));
   if (again != encodeLevel(level)) throw InputError(file + ": internal error: the source does not give the file back");
-  std::string err = toolio::writeFileAtomic(out, text);
+  std::string err = torvaio::writeFileAtomic(out, text);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -197,7 +198,7 @@ int cmdNew(const std::string& file) {
   if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
     throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
   }
-  const std::string err = toolio::writeFileAtomic(file, starterLevel(levelName));
+  const std::string err = torvaio::writeFileAtomic(file, starterLevel(levelName));
   if (!err.empty()) throw InputError(err);
   std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
   return 0;
@@ -215,7 +216,7 @@ int cmdRender(const RenderOptions& o) {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   std::string pack = o.pack;
   if (pack.empty() && !o.noPack && !isSource(o.file)) {
@@ -224,9 +225,9 @@ int cmdRender(const RenderOptions& o) {
   }
   if (!pack.empty()) {
     if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
-    if (!enginetools::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!torvaengine::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = enginetools::engineLoadLevel(encodeLevel(level));
+  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
   if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
   resetEntities();
   if (o.x) playerPose.posX = *o.x;
@@ -237,7 +238,7 @@ int cmdRender(const RenderOptions& o) {
     drawHud(frameClock.displayedFps);
     drawStatusBar();
   }
-  std::string err = toolio::writeFramePng(o.out, framebuffer, o.scale);
+  std::string err = torvaio::writeFramePng(o.out, framebuffer, o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -259,8 +260,8 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
   };
   for (const fs::path& f : files) {
     const std::string name = f.string();
-    enginetools::freshEngine();
-    std::string reason = enginetools::engineLoadLevelFile(name);
+    torvaengine::freshEngine();
+    std::string reason = torvaengine::engineLoadLevelFile(name);
     if (!reason.empty()) {
       problem(name + ": " + reason);
       continue;
@@ -290,7 +291,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-level: compile, decompile, list, validate and render Torva levels"};
-  toolcli::setUp(app, "torva-level", TORVA_VERSION);
+  torvacli::setUp(app, "torva-level", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> validateFiles;
@@ -349,8 +350,8 @@ int main(int argc, char** argv) {
   check->add_option("DIR", portalDir, "folder of level files (the game's assets folder)")->required();
   check->add_flag("--strict", warnOptions.strict, "the levels' warnings are problems too (exit 1)");
 
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
-  return toolcli::run("torva-level", [&]() {
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
+  return torvacli::run("torva-level", [&]() {
     if (*validate) return cmdValidate(validateFiles, warnOptions);
     if (*info) return cmdInfo(infoFile);
     if (*create) return cmdNew(newFile);
@@ -369,6 +370,6 @@ int main(int argc, char** argv) {
       return cmdRender(ro);
     }
     if (*check) return cmdCheckPortals(portalDir, warnOptions);
-    return toolcli::kExitBadCommandLine;
+    return torvacli::kExitBadCommandLine;
   });
 }

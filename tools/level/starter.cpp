@@ -3,6 +3,8 @@
 // every warning rule, so it compiles with --strict as it is.
 #include "starter.h"
 
+namespace torvalevel {
+
 namespace {
 
 // Rows 4..12 hold the rooms: the west room x 1..10, a wall with a door at x 11, the east room
@@ -75,3 +77,5 @@ std::string starterLevel(const std::string& levelName) {
          "tick = 180\n"
          "op = \"End\"\n";
 }
+
+}  // namespace torvalevel

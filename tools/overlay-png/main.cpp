@@ -39,7 +39,7 @@ struct Image {
     for (int dy = 0; dy < s; ++dy)
       for (int dx = 0; dx < s; ++dx) set(x + dx, y + dy, c);
   }
-  bool save(const std::string& path) const { return toolio::writePng(path, rgb.data(), width, height, 3).empty(); }
+  bool save(const std::string& path) const { return torvaio::writePng(path, rgb.data(), width, height, 3).empty(); }
 };
 
 // One glyph from the engine's font table at scale s, cells 8 x 8 with the unused columns shaded.
@@ -79,7 +79,7 @@ int fontSheet(const std::string& out) {
 
 int hudFrame(const std::string& out, const std::string& level, bool dead, bool flash, int keys,
              int scale) {
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   if (!level.empty()) headlessState.commandLine = "torva \"" + level + "\"";
   parseCommandLine();
@@ -105,7 +105,7 @@ int hudFrame(const std::string& out, const std::string& level, bool dead, bool f
 
 int main(int argc, char** argv) {
   CLI::App app{"overlay_png: the font sheet or a HUD frame as a PNG picture"};
-  toolcli::setUp(app, "overlay_png", "1.0");
+  torvacli::setUp(app, "overlay_png", "1.0");
   app.require_subcommand(1);
   std::string out, level;
   bool dead = false, flash = false;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   hud->add_flag("--flash", flash, "muzzle and damage flashes on");
   hud->add_option("--keys", keys, "keys held, 0..999")->check(CLI::Range(0, 999));
   hud->add_option("--scale", scale, "enlarge each pixel N times, 1..8 (0 = 1)")->check(CLI::Range(0, 8));
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
   if (*font) return fontSheet(out);
   return hudFrame(out, level, dead, flash, keys, scale == 0 ? 1 : scale);
 }

@@ -17,7 +17,7 @@
 #include "texture_pack.h"
 
 namespace fs = std::filesystem;
-using toolio::InputError;
+using torvaio::InputError;
 
 namespace {
 
@@ -28,13 +28,13 @@ struct UsageError : std::runtime_error {
 
 // One image file as texels.
 std::vector<Color> readTexture(const std::string& path) {
-  const size_t limit = toolio::PngLimits{}.maxFileBytes;
+  const size_t limit = torvaio::PngLimits{}.maxFileBytes;
   std::vector<uint8_t> bytes;
-  switch (toolio::readFileBounded(path, limit, bytes)) {
-    case toolio::ReadStatus::Ok: break;
-    case toolio::ReadStatus::TooLarge:
+  switch (torvaio::readFileBounded(path, limit, bytes)) {
+    case torvaio::ReadStatus::Ok: break;
+    case torvaio::ReadStatus::TooLarge:
       throw InputError(path + ": not a readable image: the file is more than " + std::to_string(limit) + " bytes");
-    case toolio::ReadStatus::CannotRead: throw InputError(path + ": cannot read the file");
+    case torvaio::ReadStatus::CannotRead: throw InputError(path + ": cannot read the file");
   }
   return decodeTexture(bytes.data(), bytes.size(), path);
 }
@@ -84,10 +84,10 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
     }
   }
   // A base pack gives every slot it holds; the images given replace some of them.
-  std::optional<toolio::TexturePack> basePack;
+  std::optional<torvaio::TexturePack> basePack;
   if (!base.empty()) {
-    basePack = toolio::readPackFile(base);
-    const std::string why = enginetools::engineValidatePack(basePack->bytes);
+    basePack = torvaio::readPackFile(base);
+    const std::string why = torvaengine::engineValidatePack(basePack->bytes);
     if (!why.empty()) throw InputError(base + ": the engine rejects this texture pack: " + why);
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
@@ -96,24 +96,24 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   if (count <= highest) {
     throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();   // the slots not given keep the generated images
   if (basePack) {
-    std::memcpy(textureBank.slots, basePack->bytes.data() + toolio::kPackHeaderBytes,
-                size_t(basePack->count) * toolio::kPackImageBytes);
+    std::memcpy(textureBank.slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
+                size_t(basePack->count) * torvaio::kPackImageBytes);
   }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
-    std::memcpy(textureBank.slots[slot], tex.data(), toolio::kPackImageBytes);
+    std::memcpy(textureBank.slots[slot], tex.data(), torvaio::kPackImageBytes);
   }
-  std::string err = toolio::writeFileAtomic(out, toolio::encodePack(textureBank, count));
+  std::string err = torvaio::writeFileAtomic(out, torvaio::encodePack(textureBank, count));
   if (!err.empty()) throw InputError(err);
   return 0;
 }
 
 int cmdExtract(const std::string& pack, const std::string& dir) {
-  toolio::TexturePack p = toolio::readPackFile(pack);
-  std::vector<toolio::OutputFile> files;
+  torvaio::TexturePack p = torvaio::readPackFile(pack);
+  std::vector<torvaio::OutputFile> files;
   for (int slot = 0; slot < p.count; ++slot) {
     std::vector<uint8_t> rgba(size_t(kTexels) * 4);
     for (int i = 0; i < kTexels; ++i) {
@@ -123,7 +123,7 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
       rgba[i * 4 + 2] = static_cast<uint8_t>(c);
       rgba[i * 4 + 3] = c == transparentColor ? 0 : 255;
     }
-    std::vector<uint8_t> png = toolio::encodePng(rgba.data(), kTextureSize, kTextureSize, 4);
+    std::vector<uint8_t> png = torvaio::encodePng(rgba.data(), kTextureSize, kTextureSize, 4);
     if (png.empty()) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
     char name[16];
     std::snprintf(name, sizeof name, "%02d.png", slot);
@@ -133,7 +133,7 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
   const bool existed = fs::exists(dir, ec);
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw InputError(dir + ": cannot create the folder");
-  std::string err = toolio::writeFilesAtomic(files);
+  std::string err = torvaio::writeFilesAtomic(files);
   if (!err.empty()) {
     if (!existed) fs::remove_all(dir, ec);
     throw InputError(err);
@@ -142,10 +142,10 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
 }
 
 int cmdInfo(const std::string& pack) {
-  toolio::TexturePack p = toolio::readPackFile(pack);
+  torvaio::TexturePack p = torvaio::readPackFile(pack);
   std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
-  enginetools::freshEngine();
+  torvaengine::freshEngine();
   buildTextures();
   for (int slot = 0; slot < p.count; ++slot) {
     uint64_t r = 0, g = 0, b = 0;
@@ -168,7 +168,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = enginetools::engineLoadPack(p.bytes);
+  bool accepted = torvaengine::engineLoadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }
@@ -177,7 +177,7 @@ int cmdInfo(const std::string& pack) {
 
 int main(int argc, char** argv) {
   CLI::App app{"torva-pack: build, extract and list Torva texture packs"};
-  toolcli::setUp(app, "torva-pack", TORVA_VERSION);
+  torvacli::setUp(app, "torva-pack", TORVA_VERSION);
   app.require_subcommand(1);
 
   std::vector<std::string> images;
@@ -200,16 +200,16 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "List a pack and ask the engine's loader about it");
   info->add_option("PACK", infoPack, "texture pack")->required();
 
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
-  return toolcli::run("torva-pack", [&]() {
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
+  return torvacli::run("torva-pack", [&]() {
     try {
       if (*build) return cmdBuild(images, dir, count, base, out);
       if (*extract) return cmdExtract(extractPack, extractDir);
       if (*info) return cmdInfo(infoPack);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "%s\nRun with --help for more information.\n", e.what());
-      return toolcli::kExitBadCommandLine;
+      return torvacli::kExitBadCommandLine;
     }
-    return toolcli::kExitBadCommandLine;
+    return torvacli::kExitBadCommandLine;
   });
 }

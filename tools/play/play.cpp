@@ -21,6 +21,7 @@
 #include "render/render.h"
 
 namespace fs = std::filesystem;
+using namespace torvareplay;
 
 namespace {
 constexpr int kExitOk = 0;
@@ -174,7 +175,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 // The script is read whole and bounded, and a pipe or a device in its place is refused
 // rather than waited on.
 bool readWhole(const std::string& path, std::string& text) {
-  const std::optional<std::vector<uint8_t>> bytes = toolio::readFile(path);
+  const std::optional<std::vector<uint8_t>> bytes = torvaio::readFile(path);
   if (!bytes) return false;
   text.assign(bytes->begin(), bytes->end());
   return true;
@@ -260,14 +261,14 @@ int checkLevelOpens(const Options& o) {
   // the built-in one; on Linux it fails to open as a missing file does. Both builds give the
   // one verdict of the missing file: only a regular file is a level.
   std::vector<uint8_t> none;
-  if (f == kInvalidFile || toolio::readFileBounded(redirectAssetPath(path), 0, none) == toolio::ReadStatus::CannotRead) {
+  if (f == kInvalidFile || torvaio::readFileBounded(redirectAssetPath(path), 0, none) == torvaio::ReadStatus::CannotRead) {
     return inputError("cannot read the level " + o.level + " (opened as " + path + ")");
   }
   return -1;
 }
 
 // The run's outputs, kept in memory until the run has succeeded and then written all or none
-// (toolio::writeFilesAtomic: fresh temporary names in each destination's folder, never
+// (torvaio::writeFilesAtomic: fresh temporary names in each destination's folder, never
 // through a link, renamed into place only when every one is complete).
 struct RunFiles {
   bool tracing = false;
@@ -280,7 +281,7 @@ bool canWrite(const std::string& path) {
   std::error_code ec;
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return false;   // a folder, a device, a pipe
   std::string temp;
-  if (!toolio::writeTempFile(path, "", 0, temp).empty()) return false;
+  if (!torvaio::writeTempFile(path, "", 0, temp).empty()) return false;
   fs::remove(temp, ec);
   return true;
 }
@@ -370,14 +371,14 @@ std::string soundList(size_t startupSounds) {
 // The screenshot F12 left in the scratch folder, to be written with the other outputs over the
 // caller's screenshot.bmp. A read-only one there is kept, as the game keeps it, and the run then
 // fails before anything of it is written. -1 or the exit code.
-int collectScreenshot(const PlayFolder& folder, std::vector<toolio::OutputFile>& files) {
+int collectScreenshot(const PlayFolder& folder, std::vector<torvaio::OutputFile>& files) {
   std::error_code ec;
   const fs::path shot = folder.path / kScreenshotName;
   if (!fs::exists(fs::symlink_status(shot, ec))) return -1;
   const std::string home = (folder.home / kScreenshotName).string();
   const fs::file_status old = fs::symlink_status(home, ec);
   const bool readOnly = fs::is_regular_file(old) && (old.permissions() & fs::perms::owner_write) == fs::perms::none;
-  std::optional<std::vector<uint8_t>> bytes = toolio::readFile(shot.string(), kScreenshotFileSize);
+  std::optional<std::vector<uint8_t>> bytes = torvaio::readFile(shot.string(), kScreenshotFileSize);
   if (readOnly || !bytes) {
     return inputError("cannot replace the screenshot " + home + " (the old one is kept; nothing of the run was written)");
   }
@@ -386,9 +387,10 @@ int collectScreenshot(const PlayFolder& folder, std::vector<toolio::OutputFile>&
 }
 
 // Everything is written at once: F12's screenshot (in `files`), the trace, the shots in tick
-// order (of two shots into one file the later tick's stays) and the sound list. A shot the run never reached writes nothing.
+// order (of two shots into one file the later tick's stays) and the sound list. A shot the run
+// never reached writes nothing.
 int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds,
-                 std::vector<toolio::OutputFile> files) {
+                 std::vector<torvaio::OutputFile> files) {
   if (f.tracing) files.push_back({o.trace, std::vector<uint8_t>(f.trace.begin(), f.trace.end())});
   std::vector<const Shot*> byTick;
   for (const Shot& s : o.shots) {
@@ -400,7 +402,7 @@ int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds,
     const std::string list = soundList(startupSounds);
     files.push_back({o.sounds, std::vector<uint8_t>(list.begin(), list.end())});
   }
-  const std::string error = toolio::writeFilesAtomic(files);
+  const std::string error = torvaio::writeFilesAtomic(files);
   if (!error.empty()) return inputError(error + " (nothing of the run was written)");
   return -1;
 }
@@ -425,7 +427,7 @@ int play(int argc, char** argv) {
   uint32_t tick = 0;
   size_t startupSounds = 0;
   if (const int code = runScript(o, script, files, tick, startupSounds); code >= 0) return code;
-  std::vector<toolio::OutputFile> screenshot;
+  std::vector<torvaio::OutputFile> screenshot;
   if (const int code = collectScreenshot(folder, screenshot); code >= 0) return code;
   if (const int code = writeOutputs(o, files, startupSounds, std::move(screenshot)); code >= 0) return code;
 

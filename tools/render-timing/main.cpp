@@ -51,10 +51,10 @@ Timing timeScene(void (*setup)(), int frames, int rounds) {
 
 int main(int argc, char** argv) {
   CLI::App app{"render-timing: median castWalls times of the benchmark scenes"};
-  toolcli::setUp(app, "render-timing", "1.0");
+  torvacli::setUp(app, "render-timing", "1.0");
   int rounds = 31;
   app.add_option("ROUNDS", rounds, "rounds of each scene; the median is printed (default 31)")->check(CLI::Range(1, 100000));
-  if (const int code = toolcli::parse(app, argc, argv); code >= 0) return code;
+  if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
   struct Scene {
     const char* name;
     void (*setup)();

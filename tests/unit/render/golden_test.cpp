@@ -13,7 +13,7 @@ void writePngIfAsked(const char* name) {
   const char* dir = std::getenv("TORVA_WRITE_PNG");
   if (dir == nullptr || dir[0] == '\0') return;
   const std::string path = std::string(dir) + "/" + name + ".png";
-  EXPECT_EQ(toolio::writeFramePng(path, framebuffer), "");
+  EXPECT_EQ(torvaio::writeFramePng(path, framebuffer), "");
 }
 
 // The checksum, and the same frame from the plain model of the drawing.

@@ -10,6 +10,8 @@
 #include "files.h"
 #include "levelsrc.h"
 
+using namespace torvalevel;
+
 namespace {
 
 // A 32 x 32 grid of open floor (a camera may go to any cell), one text naming a sound, one portal, and the
@@ -29,8 +31,8 @@ std::string roomSource(const std::string& event) {
 
 // The loader's verdict on the compiled source ("" = accepted).
 std::string verdict(const std::string& source) {
-  enginetools::freshEngine();
-  return enginetools::engineValidateLevel(encodeLevel(compileSource(source, "test.toml")));
+  torvaengine::freshEngine();
+  return torvaengine::engineValidateLevel(encodeLevel(compileSource(source, "test.toml")));
 }
 
 TEST(EventSchema, EveryFieldTheEngineNamesHasItsSourceArgument) {

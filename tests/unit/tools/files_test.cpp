@@ -48,19 +48,19 @@ TEST_F(ToolFiles, ReadingKeepsToTheBoundAndToRegularFiles) {
   struct Case {
     std::string path;
     size_t bound;
-    toolio::ReadStatus want;
+    torvaio::ReadStatus want;
     size_t bytes;
   };
   const std::vector<Case> cases = {
-      {put("empty", 0), 16, toolio::ReadStatus::Ok, 0},
-      {put("at-bound", 100000), 100000, toolio::ReadStatus::Ok, 100000},   // more than one read
-      {put("over-bound", 100001), 100000, toolio::ReadStatus::TooLarge, 0},
-      {(dir_ / "missing").string(), 16, toolio::ReadStatus::CannotRead, 0},
-      {dir_.string(), 16, toolio::ReadStatus::CannotRead, 0},
+      {put("empty", 0), 16, torvaio::ReadStatus::Ok, 0},
+      {put("at-bound", 100000), 100000, torvaio::ReadStatus::Ok, 100000},   // more than one read
+      {put("over-bound", 100001), 100000, torvaio::ReadStatus::TooLarge, 0},
+      {(dir_ / "missing").string(), 16, torvaio::ReadStatus::CannotRead, 0},
+      {dir_.string(), 16, torvaio::ReadStatus::CannotRead, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out(3, 7);
-    EXPECT_EQ(toolio::readFileBounded(c.path, c.bound, out), c.want) << c.path;
+    EXPECT_EQ(torvaio::readFileBounded(c.path, c.bound, out), c.want) << c.path;
     EXPECT_EQ(out.size(), c.bytes) << c.path;
   }
 }
@@ -70,7 +70,7 @@ TEST_F(ToolFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
   const std::string fifo = (dir_ / "pipe.dat").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::vector<uint8_t> out;
-  EXPECT_EQ(toolio::readFileBounded(fifo, 16, out), toolio::ReadStatus::CannotRead);
+  EXPECT_EQ(torvaio::readFileBounded(fifo, 16, out), torvaio::ReadStatus::CannotRead);
 }
 
 // An output named where a pipe, a folder or a link to a device stands is refused: the rename
@@ -81,7 +81,7 @@ TEST_F(ToolFiles, AnOutputNeverReplacesWhatIsNotAFile) {
   fs::create_symlink("/dev/null", dir_ / "null.dat");
   for (const char* name : {"pipe.dat", "folder.dat", "null.dat"}) {
     const std::string path = (dir_ / name).string();
-    EXPECT_NE(toolio::writeFileAtomic(path, std::string("x")).find("exists and is not a file"), std::string::npos) << name;
+    EXPECT_NE(torvaio::writeFileAtomic(path, std::string("x")).find("exists and is not a file"), std::string::npos) << name;
   }
   EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.dat"));
   EXPECT_TRUE(fs::is_directory(dir_ / "folder.dat"));
@@ -93,16 +93,16 @@ TEST_F(ToolFiles, AnOutputNeverReplacesWhatIsNotAFile) {
 
 TEST_F(ToolFiles, WritingReplacesWholeOrLeavesTheFolderAsItWas) {
   const std::string path = put("level.dat", 5);
-  EXPECT_EQ(toolio::writeFileAtomic(path, std::string("new bytes")), "");
-  EXPECT_EQ(toolio::readFile(path), std::vector<uint8_t>({'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'}));
+  EXPECT_EQ(torvaio::writeFileAtomic(path, std::string("new bytes")), "");
+  EXPECT_EQ(torvaio::readFile(path), std::vector<uint8_t>({'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'}));
   EXPECT_EQ(entries(), std::vector<std::string>{"level.dat"});   // no temporary file left
 
   const std::string nowhere = (dir_ / "no" / "such" / "x.dat").string();
-  EXPECT_NE(toolio::writeFileAtomic(nowhere, std::string("x")).find(nowhere), std::string::npos);
+  EXPECT_NE(torvaio::writeFileAtomic(nowhere, std::string("x")).find(nowhere), std::string::npos);
 
   // All or none: a folder where the second file should go stops the first as well.
   fs::create_directories(dir_ / "taken");
-  const std::string err = toolio::writeFilesAtomic({{(dir_ / "a.png").string(), {1}}, {(dir_ / "taken").string(), {2}}});
+  const std::string err = torvaio::writeFilesAtomic({{(dir_ / "a.png").string(), {1}}, {(dir_ / "taken").string(), {2}}});
   EXPECT_NE(err.find("exists and is not a file"), std::string::npos) << err;
   EXPECT_EQ(entries(), (std::vector<std::string>{"level.dat", "taken"}));
 }

@@ -8,6 +8,8 @@
 #include "level_file.h"
 #include "levelsrc.h"
 
+using namespace torvalevel;
+
 namespace {
 
 std::string row(int y) {

@@ -9,6 +9,8 @@
 #include "tools/level_source_support.h"
 #include "toml_bounds.h"
 
+using namespace torvalevel;
+
 namespace {
 
 using levelsrctest::grid;
@@ -18,7 +20,7 @@ using levelsrctest::kHeader;
 std::string compileError(const std::string& text) {
   try {
     compileSource(text, "t.toml");
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     return e.what();
   }
   return "";
@@ -39,7 +41,7 @@ TEST(LevelSource, RefusesNestingBeforeParsingAndNamesTheLine) {
       {kHeader + "\n" + header + "]\n", "t.toml:4: a dotted key or table name of more than 16 parts"},
       {kHeader + "x = " + std::string(5000, '[') + std::string(5000, ']') + "\n", "t.toml:3: arrays and inline tables nested more than 16 deep"},
       {kHeader + "x = " + inlineTables + "\n", "t.toml:3: arrays and inline tables nested"},
-      {std::string(tomlbounds::kMaxTextBytes + 1, '#'), "t.toml: 1048577 bytes is more than a source may hold"},
+      {std::string(torvatoml::kMaxTextBytes + 1, '#'), "t.toml: 1048577 bytes is more than a source may hold"},
   };
   for (const auto& c : cases) EXPECT_EQ(compileError(c.text).rfind(c.message, 0), 0u) << compileError(c.text);
 }
@@ -49,7 +51,7 @@ TEST(LevelSource, BoundsLeaveRealSourcesAlone) {
   const std::string text = kHeader + "# a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r [[[[[[[[[[[[[[[[[\n" + grid() +
                            "[[text]]\ntext = \"" + std::string(40, '.') + "\"\n[[text]]\ntext = '''\n" +
                            std::string(17, '[') + "'''\n";
-  EXPECT_EQ(tomlbounds::check(text, "t.toml"), "");
+  EXPECT_EQ(torvatoml::check(text, "t.toml"), "");
   EXPECT_EQ(compileError(text), "");
 }
 

@@ -9,6 +9,8 @@
 #include "output.h"
 #include "test_support.h"
 
+using namespace torvareplay;
+
 namespace {
 
 TEST(KeyScript, SpansCommentsAndNames) {

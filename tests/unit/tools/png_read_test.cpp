@@ -70,27 +70,27 @@ size_t chunkAt(const std::vector<uint8_t>& b, int n) {
 }
 
 std::string refusal(const std::vector<uint8_t>& bytes) {
-  toolio::PngHeader h;
+  torvaio::PngHeader h;
   try {
-    toolio::decodePngRgba(bytes, "x.png", h);
-  } catch (const toolio::InputError& e) {
+    torvaio::decodePngRgba(bytes, "x.png", h);
+  } catch (const torvaio::InputError& e) {
     return e.what();
   }
   return "";
 }
 
 TEST(PngRead, EachLayoutDecodesToItsPixels) {
-  toolio::PngHeader h;
-  std::vector<uint8_t> px = toolio::decodePngRgba(texturePng(), "t.png", h);
+  torvaio::PngHeader h;
+  std::vector<uint8_t> px = torvaio::decodePngRgba(texturePng(), "t.png", h);
   ASSERT_EQ(px.size(), size_t(128) * 128 * 4);
   EXPECT_EQ(px[0], 0x40);
   EXPECT_EQ(px.back(), 0x40);
 
   // 1-bit grey: a row of 3 pixels rounds up to one byte; palette: indices through PLTE.
-  px = toolio::decodePngRgba(png(3, 2, 0, 1, 0, deflated(rows(2, 1, 0xA0))), "g.png", h);
+  px = torvaio::decodePngRgba(png(3, 2, 0, 1, 0, deflated(rows(2, 1, 0xA0))), "g.png", h);
   EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 12),
             std::vector<uint8_t>({255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}));
-  px = toolio::decodePngRgba(png(2, 1, 3, 8, 0, deflated({0, 1, 0})), "p.png", h);
+  px = torvaio::decodePngRgba(png(2, 1, 3, 8, 0, deflated({0, 1, 0})), "p.png", h);
   EXPECT_EQ(px, std::vector<uint8_t>({200, 100, 50, 255, 10, 20, 30, 255}));
 
   // Adam7 over 5 x 3 RGB: the seven passes hold 1x1, 1x1, none, 1x1, 3x1, 2x2 and 5x1 pixels,
@@ -100,7 +100,7 @@ TEST(PngRead, EachLayoutDecodesToItsPixels) {
     std::vector<uint8_t> pass = rows(r, 3 * w, 0x77);
     raw.insert(raw.end(), pass.begin(), pass.end());
   }
-  px = toolio::decodePngRgba(png(5, 3, 2, 8, 1, deflated(raw)), "i.png", h);
+  px = torvaio::decodePngRgba(png(5, 3, 2, 8, 1, deflated(raw)), "i.png", h);
   EXPECT_EQ(px.size(), size_t(5) * 3 * 4);
   EXPECT_EQ(px[0], 0x77);
   EXPECT_EQ(px[4 * 14 + 2], 0x77);
@@ -152,13 +152,13 @@ TEST(PngRead, BrokenRulesAreNamed) {
 TEST(PngRead, TheCallersSizeRuleComesBeforeAnyInflating) {
   // 16000 x 16000 over a few bytes: the caller's rule names the size, not the data.
   std::vector<uint8_t> b = png(16000, 16000, 6, 8, 0, deflated({0}));
-  toolio::PngHeader h;
+  torvaio::PngHeader h;
   try {
-    toolio::decodePngRgba(b, "big.png", h, {}, [](const toolio::PngHeader& hd) {
-      if (hd.width != 128) throw toolio::InputError("big.png: " + std::to_string(hd.width) + " wide");
+    torvaio::decodePngRgba(b, "big.png", h, {}, [](const torvaio::PngHeader& hd) {
+      if (hd.width != 128) throw torvaio::InputError("big.png: " + std::to_string(hd.width) + " wide");
     });
     FAIL() << "accepted";
-  } catch (const toolio::InputError& e) {
+  } catch (const torvaio::InputError& e) {
     EXPECT_STREQ(e.what(), "big.png: 16000 wide");
   }
 }

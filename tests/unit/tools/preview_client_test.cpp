@@ -17,6 +17,8 @@
 #include "app/preview.h"
 #include "test_support.h"
 
+using namespace torvalevel;
+
 using torvapreview::Request;
 
 namespace {

@@ -365,7 +365,7 @@ TEST(EditFiles, CampaignLevelsRoundTrip) {
     const Document opened(level);
     const std::string saved = (dir.path / (std::string(name) + "-saved.toml")).string();
     ASSERT_TRUE(writeLevel(saved, opened.level(), error)) << error;
-    EXPECT_EQ(toolio::readFile(saved), toolio::readFile(src)) << "diff " << src << " after a save in torva-edit";
+    EXPECT_EQ(torvaio::readFile(saved), torvaio::readFile(src)) << "diff " << src << " after a save in torva-edit";
   }
 }
 
@@ -461,7 +461,7 @@ TEST(EditFiles, IdsAreCheckedAndNameTheScriptsReferences) {
   const std::string path = (dir.path / "named.toml").string();
   std::string error;
   ASSERT_TRUE(writeLevel(path, d.level(), error)) << error;
-  const auto text = toolio::readFile(path);
+  const auto text = torvaio::readFile(path);
   ASSERT_TRUE(text);
   const std::string source(text->begin(), text->end());
   EXPECT_NE(source.find("op = \"ShowCaption\"\ntext = \"gate-caption\""), std::string::npos) << source;

@@ -8,6 +8,8 @@
 #include "tools/level_source_support.h"
 #include "warnings.h"
 
+using namespace torvalevel;
+
 namespace {
 
 using levelsrctest::grid;

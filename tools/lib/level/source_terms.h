@@ -1,0 +1,18 @@
+// The engine loader's reasons retold in a level source's own terms: the keys the designer wrote
+// (`ticks`, `cell`, `scale`), values as written (16.0, not 1048576), the line of the record.
+#pragma once
+#include <string>
+
+#include "levelsrc.h"
+
+namespace torvalevel {
+
+// The line of the source the loader's reason is about (the record, grid row or start).
+int sourceLineOf(const LevelData& level, const std::string& reason);
+
+// The reason as a designer reads it, for a level compiled from a source: "event 0: Wait
+// param0 5000 is more than 3600" becomes "event 0: Wait ticks 5000 is more than 3600 (60 s)".
+// A reason that names nothing the source writes differently is returned unchanged.
+std::string inSourceTerms(const LevelData& level, const std::string& reason);
+
+}  // namespace torvalevel
