@@ -2,10 +2,12 @@
 // (exactly the slots it names, nothing else) or not at all.
 //
 // Input layout: a pack is 8 bytes of header and up to 16 images of 64 KiB, far more than a
-// mutated input grows to. So an input of 11 bytes or more is the header (8 bytes), the body's
-// length as whole images (0..17, one past the most) and a few bytes more or less (-4..+4), and
-// then image bytes, repeated to fill the body (zeros when there are none). A shorter input is the
-// whole file as it is.
+// mutated input grows to. So an input of 11 bytes or more is the header (8 bytes), a byte for
+// the body's length in whole images (below 128: as many as the header's count says, up to 17;
+// else 0..17 by itself), two bytes for a few bytes more or less (-4..+4), and then image bytes,
+// repeated to fill the body (zeros when there are none). Every count up to one past the most is
+// then met with the size it asks for and with sizes around it. A shorter input is the whole file
+// as it is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +66,9 @@ const std::vector<uint8_t>& packFile(const uint8_t* data, size_t size) {
     file.assign(data, data + size);
     return file;
   }
-  const int64_t wanted = static_cast<int64_t>(data[8] % 18) * kImage + (data[9] | data[10] << 8) % 9 - 4;
+  const uint32_t count = data[6] | data[7] << 8;
+  const uint32_t images = data[8] < 128 ? (count < 17 ? count : 17) : data[8] % 18;
+  const int64_t wanted = static_cast<int64_t>(images) * kImage + (data[9] | data[10] << 8) % 9 - 4;
   const size_t body = wanted < 0 ? 0 : static_cast<size_t>(wanted);
   file.assign(data, data + kHeader);
   file.resize(kHeader + body, 0);
