@@ -1,38 +1,30 @@
 // torva-edit's window: the map view, the palette and tools, the properties, script, problems and
-// cutscene panels, the live 3D view and the file commands, drawn with Dear ImGui over SDL's
-// renderer.
+// cutscene panels, the live 3D view and the file commands, drawn with Dear ImGui through the
+// editor's platform (platform.h).
 //
-// Lifetimes: one Editor lives for the whole run of torva-edit. The document inside it is
-// replaced by New and Open; the engine link, the textures and the recent-file list outlive
-// documents. Scratch folders made by Play are removed when the editor ends.
+// Lifetimes: one Editor lives for the whole run of torva-edit, inside the Platform's lifetime.
+// The document inside it is replaced by New and Open; the engine link, the textures and the
+// recent-file list outlive documents. Scratch folders made by Play are removed when the editor
+// ends.
 #pragma once
-#include <SDL.h>
-
 #include <memory>
-#include <string>
+
+#include "context.h"
+#include "platform.h"
 
 namespace torvaedit {
 
-struct EditorOptions {
-  std::string file;          // level to open ("" = a new level)
-  std::string pack;          // texture pack ("" = textures/texturepack.bin beside the level, else the assets')
-  std::string assets;        // a game's assets folder Play also plays with (sounds, pack, levels; "" = none)
-  std::string engine;        // the engine for the 3D view and Play ("" = none)
-  std::string geometryFile;  // where to write the views' screen rectangles ("" = nowhere)
-  std::string configDir;     // the recent-file list's folder
-};
-
 class Editor {
  public:
-  Editor(SDL_Window* window, SDL_Renderer* renderer, const EditorOptions& options);
+  Editor(Platform& platform, const EditorOptions& options);
   ~Editor();
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
 
-  // Builds one frame of the interface (between ImGui::NewFrame and ImGui::Render).
+  // Builds one frame of the interface (between Platform::beginFrame and endFrame).
   void frame();
-  // True while something moves without input (a cutscene playing, the free camera flying, an
-  // engine restart pending): the loop then keeps drawing instead of waiting for events.
+  // True while something moves without input (a cutscene playing, the free camera flying, a
+  // drag under way): the loop then keeps drawing instead of waiting for events.
   bool animating() const;
   // The window's close button: asks first when there are unsaved changes.
   void requestQuit();

@@ -1,15 +1,10 @@
-// torva-edit: the level editor. Sets up SDL2 and Dear ImGui, finds the engine, and runs the
-// editor's event loop, which waits for events while nothing changes.
-#include <SDL.h>
-
+// torva-edit: the level editor. Reads the command line, finds the engine, opens the window
+// through the platform, and runs the editor's event loop, which waits for events while nothing
+// changes.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <imgui.h>
-#include <imgui_impl_sdl.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include "editor.h"
 #include "preview_client.h"
@@ -25,8 +20,6 @@ constexpr int kEditorMinHeight = 800;
 constexpr int kSettleFrames = 3;        // frames drawn after an event: ImGui settles hover and popups
 constexpr uint32_t kIdleWakeMs = 1000;  // an idle editor still looks round once a second
 constexpr uint32_t kFrameMs = 16;       // at most one frame per display frame while animating
-constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kPanelFontPixels = 14.0f;
 
 const char* const kUsage =
     "usage: torva-edit [--pack FILE] [--assets DIR] [--engine PATH] [--geometry-file FILE] [FILE]\n"
@@ -92,128 +85,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torva-edit: %s: no such engine; the 3D view stays empty\n", options.engine.c_str());
     options.engine.clear();
   }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  if (config != nullptr && config[0] != 0)
-    options.configDir = std::string(config) + "/torva-edit";
-  else if (home != nullptr && home[0] != 0)
-    options.configDir = std::string(home) + "/.config/torva-edit";
+  options.configDir = torvaedit::configFolder();
 
-  // SIGTERM and SIGINT end the editor as they end any program; SDL would turn them into a close
-  // request, which asks about unsaved changes and waits for an answer no one can give.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "torva-edit: cannot start SDL: %s\n", SDL_GetError());
+  torvaedit::Platform platform;
+  std::string error;
+  if (!platform.open({"torva-edit", kEditorWidth, kEditorHeight, kEditorMinWidth, kEditorMinHeight}, error)) {
+    std::fprintf(stderr, "torva-edit: %s\n", error.c_str());
     return 1;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("torva-edit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kEditorWidth,
-                       kEditorHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) {
-    std::fprintf(stderr, "torva-edit: cannot open a window: %s\n", SDL_GetError());
-    SDL_Quit();
-    return 1;
+  torvaedit::Editor editor(platform, options);
+  int settle = kSettleFrames;
+  while (!editor.done()) {
+    const bool wait = settle == 0 && !editor.animating();
+    const torvaedit::Events events = platform.takeEvents(wait, kIdleWakeMs);
+    if (events.quit) editor.requestQuit();
+    if (wait && !events.any) continue;
+    if (events.any)
+      settle = kSettleFrames;
+    else if (settle > 0)
+      --settle;
+    const uint32_t start = platform.millis();
+    platform.beginFrame();
+    editor.frame();
+    platform.endFrame();
+    const uint32_t spent = platform.millis() - start;
+    if (editor.animating() && spent < kFrameMs) platform.sleepMillis(kFrameMs - spent);
   }
-  // Below this the map, the 3D view and the panels no longer fit side by side.
-  SDL_SetWindowMinimumSize(window, kEditorMinWidth, kEditorMinHeight);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) {
-    std::fprintf(stderr, "torva-edit: cannot draw into the window: %s\n", SDL_GetError());
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return 1;
-  }
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // the layout is fixed; nothing to remember
-  ImGui::StyleColorsDark();
-  // Captions and names are Windows-1251 text, Cyrillic above all: a font that has the letters
-  // (Debian's fonts-dejavu-core), else ImGui's own, which shows them as '?'.
-  std::error_code fontError;
-  if (fs::is_regular_file(kPanelFont, fontError)) {
-    io.Fonts->AddFontFromFileTTF(kPanelFont, kPanelFontPixels, nullptr, io.Fonts->GetGlyphRangesCyrillic());
-  }
-  ImGui_ImplSDL2_InitForSDLRenderer(window);
-  ImGui_ImplSDLRenderer_Init(renderer);
-
-  int status = 0;
-  {
-    torvaedit::Editor editor(window, renderer, options);
-    int settle = kSettleFrames;
-    // The pointer as SDL's motion events give it. The ImGui backend asks X for the global pointer
-    // position, which SDL caches and does not refresh while a drag holds the pointer grabbed
-    // (seen under Xvfb): a drag would stay at its first cell.
-    bool pointerKnown = false, pointerInside = false;
-    int pointerX = 0, pointerY = 0;
-    auto track = [&](const SDL_Event& e) {
-      if (e.type == SDL_MOUSEMOTION) {
-        pointerKnown = pointerInside = true;
-        pointerX = e.motion.x;
-        pointerY = e.motion.y;
-      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
-        pointerInside = false;
-      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
-        pointerInside = true;
-      } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-        // The modifiers as they were at this key, not as they are when the queue is read: a
-        // quick Ctrl+O may be released by then.
-        ImGuiIO& keys = ImGui::GetIO();
-        keys.KeyCtrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-        keys.KeyShift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-        keys.KeyAlt = (e.key.keysym.mod & KMOD_ALT) != 0;
-        keys.KeySuper = (e.key.keysym.mod & KMOD_GUI) != 0;
-      }
-    };
-    while (!editor.done()) {
-      SDL_Event ev;
-      bool had = false;
-      if (settle == 0 && !editor.animating()) {
-        if (!SDL_WaitEventTimeout(&ev, kIdleWakeMs)) continue;
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-        track(ev);
-        if (ev.type == SDL_QUIT) editor.requestQuit();
-        had = true;
-      }
-      // A key or button event ends the batch: this ImGui reads keys and buttons as states once a
-      // frame, so a press and its release in one frame would be lost.
-      auto isPress = [](const SDL_Event& e) {
-        return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN ||
-               e.type == SDL_MOUSEBUTTONUP;
-      };
-      while (!(had && isPress(ev)) && SDL_PollEvent(&ev)) {
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-        track(ev);
-        if (ev.type == SDL_QUIT) editor.requestQuit();
-        had = true;
-      }
-      if (had)
-        settle = kSettleFrames;
-      else if (settle > 0)
-        --settle;
-      const uint32_t start = SDL_GetTicks();
-      ImGui_ImplSDLRenderer_NewFrame();
-      ImGui_ImplSDL2_NewFrame();
-      if (pointerKnown && (pointerInside || ImGui::IsAnyMouseDown())) {
-        io.MousePos = ImVec2(static_cast<float>(pointerX), static_cast<float>(pointerY));
-      }
-      ImGui::NewFrame();
-      editor.frame();
-      ImGui::Render();
-      SDL_SetRenderDrawColor(renderer, 20, 20, 24, 255);
-      SDL_RenderClear(renderer);
-      ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-      SDL_RenderPresent(renderer);
-      const uint32_t spent = SDL_GetTicks() - start;
-      if (editor.animating() && spent < kFrameMs) SDL_Delay(kFrameMs - spent);
-    }
-  }
-  ImGui_ImplSDLRenderer_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
-  ImGui::DestroyContext();
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
-  return status;
+  return 0;
 }

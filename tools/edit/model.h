@@ -14,9 +14,6 @@
 #include "files.h"
 #include "levelsrc.h"
 
-// The editor's window code still names the file helpers by their former namespace.
-namespace toolio = torvaio;
-
 namespace torvaedit {
 
 // The editor works on the level source's own records.

@@ -89,8 +89,9 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
-  // Starts program with exactly one argument.
-  bool start(const std::string& program, const std::string& argument, std::string& error);
+  // Starts program with exactly one argument, in the folder workingDir ("" = this process's).
+  bool start(const std::string& program, const std::string& argument, std::string& error,
+             const std::string& workingDir = "");
   // True while the process runs; once it has ended, exitCode() holds its code (128 + signal
   // for a signal on Linux).
   bool running();

@@ -60,11 +60,22 @@ ChildProcess::~ChildProcess() {
   if (!ended_) kill();
 }
 
-bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
+bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error,
+                         const std::string& workingDir) {
   std::string programCopy = program, argumentCopy = argument;
   char* argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // A program named by a relative path is found from this process's folder, before the change.
+  std::string programPath = program;
+  if (!workingDir.empty() && !program.empty() && program[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) programPath = std::string(here) + "/" + program;
+  }
+  if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+  const int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     error = "cannot start " + program + ": " + std::strerror(rc);
     return false;

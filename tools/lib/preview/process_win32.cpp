@@ -58,13 +58,15 @@ ChildProcess::~ChildProcess() {
   if (handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error) {
+bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error,
+                         const std::string& workingDir) {
   // Quoted, so that a blank inside the argument does not end it.
   std::string commandLine = "\"" + program + "\" \"" + argument + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi)) {
     error = "cannot start " + program + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }

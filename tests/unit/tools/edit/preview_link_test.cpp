@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -74,3 +75,52 @@ TEST(EditPreview, RealEngineDrawsTheLevelAndFailuresSayWhy) {
   EXPECT_THAT(buildRequest(d.level(), outside, r), HasSubstr("outside the grid"));
   fs::remove_all(dir);
 }
+
+namespace {
+
+// Play starts the game in its scratch folder: the child runs there, a program named relative to
+// the editor's folder is still found, and a folder that is not there starts nothing.
+TEST(EditPlayProcess, RunsInTheFolderGivenAndFindsARelativeProgramFromHere) {
+  const fs::path root = fs::temp_directory_path() / ("torva-play-process-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "scratch");
+  script(root / "bin", "game.sh", "pwd > \"$1\"");
+  struct Here {  // the test's folder is the root while it runs, whatever ends it
+    fs::path before = fs::current_path();
+    explicit Here(const fs::path& to) { fs::current_path(to); }
+    ~Here() { fs::current_path(before); }
+  } here(root);
+  struct Case {
+    const char* what;
+    std::string program, folder;
+    bool starts;
+  } cases[] = {
+      {"relative program, scratch folder", "bin/game.sh", (root / "scratch").string(), true},
+      {"absolute program, scratch folder", (root / "bin" / "game.sh").string(), (root / "scratch").string(), true},
+      {"no folder given: the caller's", "bin/game.sh", "", true},
+      {"a folder that is not there", "bin/game.sh", (root / "gone").string(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root / "scratch" / "where.txt");
+    fs::remove(root / "where.txt");
+    torvapreview::ChildProcess game;
+    std::string error;
+    ASSERT_EQ(game.start(c.program, "where.txt", error, c.folder), c.starts) << error;
+    if (!c.starts) {
+      EXPECT_THAT(error, HasSubstr("cannot start"));
+      continue;
+    }
+    ASSERT_TRUE(game.waitExit(5000));
+    EXPECT_EQ(game.exitCode(), 0);
+    const fs::path ranIn = c.folder.empty() ? root : fs::path(c.folder);
+    std::ifstream in(ranIn / "where.txt");
+    std::string where;
+    std::getline(in, where);
+    EXPECT_EQ(fs::weakly_canonical(where), fs::weakly_canonical(ranIn));
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace

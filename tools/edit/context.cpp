@@ -1,0 +1,340 @@
+// The editor's shared context: the file commands, the textures, the verdict, the timeline, the
+// camera's pose, and Play.
+#include "context.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "files.h"
+#include "gestures.h"
+#include "recent_files.h"
+#include "save_file.h"
+#include "render/render.h"
+#include "text.h"
+
+namespace fs = std::filesystem;
+
+namespace torvaedit {
+
+const char* const kCellNames[16] = {"empty",     "wall 1",  "wall 2",  "wall 3", "wall 4",      "closed door",
+                                    "open door", "wall 7",  "glass",   "wall 9", "portal cell", "wall 11",
+                                    "wall 12",   "wall 13", "wall 14", "wall 15"};
+const char* const kKindNames[5] = {"none", "enemy", "health", "ammo", "key"};
+
+std::string utf8Of(const char* bytes, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && bytes[i] != 0; ++i) {
+    const int32_t u = torvaio::cp1251ToUnicode(static_cast<uint8_t>(bytes[i]));
+    torvaio::appendUtf8(out, u < 0 ? 0xFFFD : static_cast<uint32_t>(u));
+  }
+  return out;
+}
+
+TextureHandle Textures::cell(uint8_t v) const {
+  if (v == PortalCell) return portal;
+  if (v == Empty || v == DoorOpen) return nullptr;
+  return slot[v & 15];
+}
+
+EditorContext::EditorContext(Platform& p, const EditorOptions& o) : platform(p), options(o) {
+  loadRecent();
+  packPath = options.pack;
+  if (!options.file.empty()) openLevel(options.file);
+  if (textures.slots.empty()) loadTextures();
+}
+
+EditorContext::~EditorContext() {
+  link.stop();
+  for (TextureHandle t : textures.slot) platform.destroyTexture(t);
+  platform.destroyTexture(textures.portal);
+  // Scratch folders of games that have ended go; a game still running keeps its folder, and
+  // runs on after the editor.
+  bool anyRunning = false;
+  for (auto& game : games_) {
+    if (game->running()) {
+      anyRunning = true;
+      game->detach();
+    }
+  }
+  std::error_code ec;
+  if (!anyRunning)
+    for (const std::string& d : scratchDirs_) fs::remove_all(d, ec);
+}
+
+// ---- Edits --------------------------------------------------------------------------------------
+void EditorContext::applyEdit(const std::string& why, const std::string& label) {
+  if (why.empty()) {
+    if (!label.empty()) refusals.erase(label);
+    return;
+  }
+  if (!label.empty()) refusals[label] = why;
+  say(why, true);
+}
+
+void EditorContext::selectRecord(const RecordRef& r) {
+  selected = r;
+  if (r.kind == RecordKind::Text) selectedText = r.index;
+}
+
+void EditorContext::deleteSelection() {
+  switch (selected.kind) {
+    case RecordKind::Entity: applyEdit(doc.deleteEntity(selected.index)); break;
+    case RecordKind::Portal: applyEdit(doc.deletePortal(selected.index)); break;
+    case RecordKind::Event: applyEdit(doc.deleteEvent(selected.index)); break;
+    case RecordKind::Text: applyEdit(doc.deleteText(selected.index)); break;
+    default: return;
+  }
+  selected = {RecordKind::Header, 0};
+}
+
+// ---- Files --------------------------------------------------------------------------------------
+std::string EditorContext::recentFile() const {
+  return options.configDir.empty() ? "" : options.configDir + "/recent.txt";
+}
+
+// Bounded and from a regular file only: a pipe or a device there would hold the editor before
+// its first frame, or fill its memory.
+void EditorContext::loadRecent() { recent = readRecentList(recentFile()); }
+
+void EditorContext::rememberRecent(const std::string& file) {
+  std::error_code ec;
+  const std::string abs = fs::absolute(file, ec).lexically_normal().string();
+  recent.erase(std::remove(recent.begin(), recent.end(), abs), recent.end());
+  recent.insert(recent.begin(), abs);
+  if (static_cast<int>(recent.size()) > kMaxRecent) recent.resize(kMaxRecent);
+  if (recentFile().empty()) return;
+  fs::create_directories(options.configDir, ec);
+  writeRecentList(recentFile(), recent);  // a list that cannot be kept is no error
+}
+
+void EditorContext::makeSlotTextures() {
+  auto upload = [this](TextureHandle& tex, const uint32_t* texels) {
+    if (tex == nullptr) tex = platform.createTexture(kTextureSize, kTextureSize, TextureKind::Tile);
+    std::vector<uint32_t> argb(kTexels);
+    for (int i = 0; i < kTexels; ++i) {
+      // Sprites are drawn without the texels of the transparent colour.
+      argb[static_cast<size_t>(i)] = texels[i] == transparentColor ? 0u : (0xFF000000u | texels[i]);
+    }
+    platform.updateTexture(tex, argb.data());
+  };
+  for (int s = 0; s < kTextureSlots; ++s)
+    upload(textures.slot[s], &textures.slots[static_cast<size_t>(s) * kTexels]);
+  upload(textures.portal, textures.portalTexels.data());
+}
+
+void EditorContext::loadTextures() {
+  packError.clear();
+  std::string error;
+  if (!engineTextures(packPath, textures.slots, error)) {
+    packError = error;
+    say(error, true);
+  }
+  textures.portalTexels.assign(portalTexture, portalTexture + kTexels);
+  makeSlotTextures();
+  link.setTextures(textures.slots);
+  ++textures.generation;
+}
+
+void EditorContext::openLevel(const std::string& file) {
+  LevelData level;
+  std::string error;
+  if (!readLevel(file, level, error)) {
+    say(error, true);  // the level in hand stays as it was
+    return;
+  }
+  removeSaveLeftovers(file);   // what an editor killed while saving this level left beside it
+  doc = Document(std::move(level));
+  path = file;
+  selected = {RecordKind::Header, 0};
+  selectedText = -1;
+  refusals.clear();
+  rememberRecent(file);
+  std::string pack = options.pack.empty() ? packBeside(file) : options.pack;
+  if (pack.empty() && !options.assets.empty()) pack = packBeside(options.assets + "/level");
+  if (pack != packPath || textures.slots.empty()) {
+    packPath = pack;
+    loadTextures();
+  }
+  tick = 1;
+  playing = false;
+  say("opened " + file + (packPath.empty() ? "" : " (textures: " + packPath + ")"));
+}
+
+void EditorContext::newLevel() {
+  doc = Document();
+  path.clear();
+  selected = {RecordKind::Header, 0};
+  selectedText = -1;
+  refusals.clear();
+  tick = 1;
+  playing = false;
+  say("a new level");
+}
+
+void EditorContext::save(const std::string& file, bool confirmed) {
+  refreshProblems();
+  if (!confirmed && firstRejection(problems) != nullptr) {
+    saveTarget = file;
+    requests.reject = true;
+    return;
+  }
+  std::string error;
+  if (!writeLevel(file, doc.level(), error)) {
+    say(error, true);
+    return;
+  }
+  doc.markSaved();
+  path = file;
+  rememberRecent(file);
+  say("saved " + file);
+}
+
+void EditorContext::askPath(PathDialog which, const std::string* prefill) {
+  requests.path[static_cast<int>(which)] = true;
+  if (prefill != nullptr) requests.prefill = *prefill;
+}
+
+void EditorContext::attempt(Pending what) {
+  pending = what;
+  if (doc.changed()) {
+    requests.discard = true;
+    return;
+  }
+  runPending();
+}
+
+void EditorContext::runPending() {
+  const Pending what = pending;
+  pending = Pending::None;
+  if (what == Pending::New) newLevel();
+  if (what == Pending::Open) askPath(PathDialog::Open, &path);
+  if (what == Pending::OpenFile) openLevel(pendingFile);
+  if (what == Pending::Quit) quit = true;
+}
+
+// ---- The verdict, the timeline, the camera -------------------------------------------------------
+void EditorContext::refreshProblems() {
+  if (checkedRevision_ == doc.revision()) return;
+  problems = checkLevel(doc.level());
+  checkedRevision_ = doc.revision();
+}
+
+void EditorContext::refreshTimeline() {
+  if (timelineRevision_ == doc.revision()) return;
+  timeline = playScript(doc.level());
+  timelineRevision_ = doc.revision();
+  if (tick > timeline.ticks.size()) tick = timeline.ticks.empty() ? 1 : timeline.ticks.size();
+}
+
+ViewPose EditorContext::currentPose() {
+  const LevelData& l = doc.level();
+  switch (camera) {
+    case CameraMode::Entity:
+      if (selected.kind == RecordKind::Entity && selected.index < static_cast<int>(l.entities.size())) {
+        ViewPose p = startPose(l);
+        p.x = entityX(l, selected.index);
+        p.y = entityY(l, selected.index);
+        return p;
+      }
+      return startPose(l);
+    case CameraMode::Mouse:
+      if (hoverCell >= 0) {
+        ViewPose p = startPose(l);
+        p.x = (hoverCell % kGridSize) * kCellUnits + kCellUnits / 2;
+        p.y = (hoverCell / kGridSize) * kCellUnits + kCellUnits / 2;
+        freePose = p;
+        return p;
+      }
+      return freePose;
+    case CameraMode::Free: return freePose;
+    case CameraMode::Cutscene:
+      refreshTimeline();
+      if (!timeline.ticks.empty()) return timeline.pose(l, tick);
+      return startPose(l);
+    default: return startPose(l);
+  }
+}
+
+// ---- Play -----------------------------------------------------------------------------------------
+void EditorContext::reapGames() {
+  games_.erase(std::remove_if(games_.begin(), games_.end(), [](auto& g) { return !g->running(); }),
+               games_.end());
+}
+
+void EditorContext::play(bool fromHere) {
+  if (options.engine.empty()) {
+    say("Play: no game found beside torva-edit (give --engine PATH)", true);
+    return;
+  }
+  LevelData level = doc.level();
+  if (fromHere) {
+    if (hoverCell < 0) {
+      say("Play from here: point at a cell of the map first", true);
+      return;
+    }
+    level.header.startX = static_cast<uint16_t>(hoverCell % kGridSize);
+    level.header.startY = static_cast<uint16_t>(hoverCell / kGridSize);
+  }
+  const auto verdict = checkLevel(level);
+  if (const Problem* rejection = firstRejection(verdict)) {
+    say("Play: the engine's loader rejects the level: " + rejection->message, true);
+    return;
+  }
+  std::string error;
+  const std::string name = makeScratchFolder(error);
+  if (name.empty()) {
+    say("Play: " + error, true);
+    return;
+  }
+  scratchDirs_.push_back(name);
+  const fs::path root(name);
+  std::error_code ec;
+  fs::create_directories(root / "assets", ec);
+  // The assets in use: everything beside the level (its sounds and the neighbours its portals
+  // name), placed rather than copied where the system allows, and the pack in use in a textures
+  // folder of the scratch folder's own. Nothing is ever written or removed through what is
+  // placed: it points into the user's folders.
+  constexpr const char* kPlayLevel = "edit-play.dat";
+  auto lower = [](std::string n) {
+    std::transform(n.begin(), n.end(), n.begin(), ::tolower);
+    return n;
+  };
+  // The level in hand is also written under its own level-file name (hub.dat for hub.toml), so
+  // that a portal back to it from a neighbour plays the edited level, not the file on disk.
+  const std::string ownName = path.empty() ? "" : fs::path(path).stem().string() + ".dat";
+  // Every entry of a folder is placed into the scratch assets, but for the level files written
+  // below and a pack given apart. An entry already placed keeps its first place.
+  auto placeEntries = [&](const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      const std::string n = lower(entry.path().filename().string());
+      if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty())) continue;
+      placeEntry(entry.path().string(), (root / "assets" / entry.path().filename()).string());
+    }
+  };
+  if (!path.empty()) placeEntries(fs::absolute(fs::path(path), ec).parent_path());
+  // The game's assets fill in what the level's folder lacks: a source folder holds neither the
+  // neighbours' level files nor the sounds.
+  if (!options.assets.empty()) placeEntries(fs::absolute(options.assets, ec));
+  if (!packPath.empty()) {
+    fs::create_directory(root / "assets" / "textures", ec);
+    placeEntry(fs::absolute(packPath, ec).string(), (root / "assets" / "textures" / "texturepack.bin").string());
+  }
+  const std::string levelFile = (root / "assets" / kPlayLevel).string();
+  if (!writeLevel(levelFile, level, error) ||
+      (!ownName.empty() && lower(ownName) != kPlayLevel &&
+       !writeLevel((root / "assets" / ownName).string(), doc.level(), error))) {
+    say("Play: " + error, true);
+    return;
+  }
+  // The game runs in the scratch folder, so its assets\ are the scratch ones.
+  auto game = std::make_unique<torvapreview::ChildProcess>();
+  if (!game->start(options.engine, std::string("assets/") + kPlayLevel, error, name)) {
+    say("Play: cannot start " + options.engine, true);
+    return;
+  }
+  games_.push_back(std::move(game));
+  say("Play: started " + options.engine + " in " + name);
+}
+
+}  // namespace torvaedit
