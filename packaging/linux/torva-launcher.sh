@@ -6,8 +6,13 @@
 #
 #   torva [LEVEL]          a level named by a path from the current folder is passed on as an
 #                          absolute path (or from the assets folder when that is too long for
-#                          the game); any other name is the game's own (under assets\)
+#                          the game); any other name is the game's own (under assets\). A
+#                          name that is neither is reported against both folders and passed on
+#                          from the current one, so the game's own message names that path too.
 #   torva --help | --version | --preview:NAME    passed to the game unchanged
+#
+# TORVA_RECORD=FILE (record the session's keys) names a file from the current folder: it is
+# passed on as an absolute path, since the game runs in the game folder.
 set -u
 
 # The prefix is found from where this script lies, so a tree installed under DESTDIR or moved
@@ -44,28 +49,54 @@ if [ -L "$link" ] || [ ! -e "$link" ]; then
   fi
 fi
 
-# The game takes a level name of at most 258 bytes (a longer one is dropped and the default
-# level plays). A file named from the current folder goes on as an absolute path, or, when that
-# is too long, as a path from the game's assets folder ("assets/../.."), whichever fits.
+case ${TORVA_RECORD-} in
+  ''|/*) ;;
+  *) TORVA_RECORD=$(pwd -P)/$TORVA_RECORD; export TORVA_RECORD ;;
+esac
+
+# in_game_assets NAME: whether the game would find NAME in the game folder, as it resolves a
+# level (under assets\ unless it starts with assets\; "\" a separator; any case).
+in_game_assets() {
+  local rel
+  rel=$(printf '%s' "$1" | tr '\\' '/')
+  case $rel in
+    [Aa][Ss][Ss][Ee][Tt][Ss]/*) ;;
+    *) rel=assets/$rel ;;
+  esac
+  [ -e "$folder/$rel" ] && return 0
+  # Glob characters of the name stand for themselves.
+  rel=$(printf '%s' "$rel" | sed 's/[][*?\\]/\\&/g')
+  [ -n "$(find -L "$folder/assets/" -ipath "$folder/$rel" -print -quit 2>/dev/null)" ]
+}
+
 max=258
 bytes() { printf '%s' "$1" | wc -c; }
 if [ $# -ge 1 ]; then
   level=$1
-  if [ -f "$level" ]; then
-    case $level in
-      /*) ;;
-      *) level=$(pwd -P)/$level ;;
-    esac
-    if [ "$(bytes "$level")" -gt $max ]; then
-      relative=$(realpath --relative-to="$link" -- "$level" 2>/dev/null) && relative=assets/$relative ||
-        relative=
-      if [ -z "$relative" ] || [ "$(bytes "$relative")" -gt $max ]; then
-        echo "torva: the level's path $level is $(bytes "$level") bytes${relative:+ (from the game folder $(bytes "$relative") bytes)};" \
-          "the game takes at most $max: move the level to a shorter path" >&2
-        exit 1
+  case $level in
+    /*|\\*|?:*) ;;   # absolute, as the game takes it
+    *)
+      if [ -f "$level" ]; then
+        level=$(pwd -P)/$level
+      elif ! in_game_assets "$level"; then
+        here=$(pwd -P)
+        echo "torva: $level: no such level in this folder ($here) nor in the game's assets ($folder/assets)" >&2
+        level=$here/$level
       fi
-      level=$relative
+      ;;
+  esac
+  # The game takes a level name of at most 258 bytes (a longer one is dropped and the default
+  # level plays): a file whose absolute path is longer goes on as a path from the game's assets
+  # folder ("assets/../.."), or, when that is too long as well, the launcher says why not.
+  if [ -f "$level" ] && [ "$(bytes "$level")" -gt $max ]; then
+    relative=$(realpath --relative-to="$link" -- "$level" 2>/dev/null) && relative=assets/$relative ||
+      relative=
+    if [ -z "$relative" ] || [ "$(bytes "$relative")" -gt $max ]; then
+      echo "torva: the level's path $level is $(bytes "$level") bytes${relative:+ (from the game folder $(bytes "$relative") bytes)};" \
+        "the game takes at most $max: move the level to a shorter path" >&2
+      exit 1
     fi
+    level=$relative
   fi
   cd -- "$folder" || exit 1
   exec "$game" "$level"

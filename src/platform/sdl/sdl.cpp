@@ -4,6 +4,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL2/SDL.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/key_names.h"
 #include "platform/platform.h"
+#include "platform/sdl/recorder.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/sdl_messages.h"
 #include "platform/sdl/wav_player.h"
@@ -166,6 +169,7 @@ bool platformVerbose() {
 
 const char* platformCommandLine() { return commandLine.c_str(); }
 void platformExit(uint32_t code) {
+  if (sessionRecording()) sdlDiagnostic("%s", sessionRecordFinish().c_str());
   sdlSoundShutdown();
   SDL_Quit();
   std::exit(static_cast<int>(code));
@@ -305,8 +309,18 @@ void platformPresent(uintptr_t, const uint32_t* frame) {
   if (firstPresentReport != nullptr) reportFirstPresent();
 }
 
+// The game asks once a tick, first thing when it samples its keys: the moment a session
+// recording (TORVA_RECORD) takes the keys the tick will read.
 uintptr_t platformForegroundWindow() {
-  return window != nullptr && SDL_GetKeyboardFocus() == window ? handleOf(window) : 0;
+  const uintptr_t focused = window != nullptr && SDL_GetKeyboardFocus() == window ? handleOf(window) : 0;
+  if (sessionRecording()) {
+    uint32_t held = 0;
+    for (uint32_t i = 0; i < kKeyScriptNameCount; ++i) {
+      if ((platformAsyncKeyState(kKeyScriptNames[i].virtualKey) & 0x8000) != 0) held |= 1u << i;
+    }
+    sessionRecordTick(focused != 0, held);
+  }
+  return focused;
 }
 
 uint16_t platformAsyncKeyState(int32_t vk) {
@@ -339,5 +353,9 @@ int main(int argc, char** argv) {
   firstPresentReport = std::getenv("TORVA_FIRST_PRESENT_FILE");
   // The engine reads one argument; quoting it keeps blanks inside it.
   if (argc > 1) commandLine = std::string("torva \"") + argv[1] + "\"";
+  if (const char* record = std::getenv("TORVA_RECORD"); record != nullptr && record[0] != '\0') {
+    char folder[4096];
+    sessionRecordStart(record, argc > 1 ? argv[1] : nullptr, getcwd(folder, sizeof folder) ? folder : nullptr);
+  }
   platformExit(engineMain());
 }
