@@ -1,16 +1,27 @@
 // torva-edit's saves under a locked temporary name, and the removal of a killed save's leftovers.
 #include "save_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "files.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+
+#include <random>
+#else
+#include <dirent.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace torvaedit {
 
@@ -21,17 +32,10 @@ constexpr const char* kMark = ".torva-edit-";
 constexpr size_t kRandomChars = 6;   // mkstemp's XXXXXX: letters and digits
 
 std::string folderOf(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+  const fs::path parent = torvaio::toPath(path).parent_path();
+  return parent.empty() ? std::string(".") : torvaio::fromPath(parent);
 }
-std::string prefixOf(const std::string& path) { return "." + fs::path(path).filename().string() + kMark; }
-
-// True when `fd` is the file the entry `name` names now (the entry itself, not a link).
-bool isEntryOf(int fd, const std::string& name) {
-  struct stat mine, entry;
-  return ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
-         mine.st_dev == entry.st_dev && mine.st_ino == entry.st_ino;
-}
+std::string prefixOf(const std::string& path) { return "." + torvaio::fromPath(torvaio::toPath(path).filename()) + kMark; }
 
 bool isLeftoverName(const std::string& entry, const std::string& prefix) {
   if (entry.size() != prefix.size() + kRandomChars || entry.compare(0, prefix.size(), prefix) != 0) return false;
@@ -40,6 +44,89 @@ bool isLeftoverName(const std::string& entry, const std::string& prefix) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows has no advisory locks: a temporary file is opened without sharing (_SH_DENYRW), so
+// while its writer has it open nobody else can, and one that opens is no longer being written.
+// The file is closed before the rename (Windows renames no file open without delete sharing),
+// so a leftover search at that instant may take it and the save then fails; the level stays.
+namespace {
+std::string randomChars() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 next{std::random_device{}()};
+  std::string out;
+  for (size_t i = 0; i < kRandomChars; ++i) out += kChars[next() % (sizeof kChars - 1)];
+  return out;
+}
+}  // namespace
+
+std::string beginSave(const std::string& path, SaveTemp& temp) {
+  temp = SaveTemp{};
+  const std::string folder = folderOf(path);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name = folder + "/" + prefixOf(path) + randomChars();
+    int fd = -1;
+    if (::_wsopen_s(&fd, torvaio::toPath(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYRW,
+                    _S_IREAD | _S_IWRITE) == 0) {
+      temp.fd = fd;
+      temp.name = name;
+      return "";
+    }
+    if (errno != EEXIST) break;
+  }
+  return path + ": cannot create a file in " + folder;
+}
+
+std::string finishSave(SaveTemp& temp, const std::string& path, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t left = size;
+  bool ok = temp.fd >= 0;
+  while (ok && left > 0) {
+    const int n = ::_write(temp.fd, p, static_cast<unsigned>(left < 0x40000000u ? left : 0x40000000u));
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && ::_commit(temp.fd) == 0;
+  if (temp.fd >= 0) ::_close(temp.fd);
+  std::error_code ec;
+  if (ok) fs::rename(torvaio::toPath(temp.name), torvaio::toPath(path), ec);
+  if (!ok || ec) {
+    if (temp.fd >= 0) fs::remove(torvaio::toPath(temp.name), ec);
+    temp = SaveTemp{};
+    return path + ": cannot write the file";
+  }
+  temp = SaveTemp{};
+  return "";
+}
+
+int removeSaveLeftovers(const std::string& path) {
+  const std::string prefix = prefixOf(path);
+  std::error_code ec;
+  int removed = 0;
+  for (const auto& e : fs::directory_iterator(torvaio::toPath(folderOf(path)), ec)) {
+    const std::string name = torvaio::fromPath(e.path().filename());
+    if (!isLeftoverName(name, prefix) || !fs::is_regular_file(fs::symlink_status(e.path(), ec))) continue;
+    int fd = -1;
+    if (::_wsopen_s(&fd, e.path().c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0) != 0) continue;
+    ::_close(fd);
+    if (fs::remove(e.path(), ec)) ++removed;
+  }
+  return removed;
+}
+#else
+namespace {
+// True when `fd` is the file the entry `name` names now (the entry itself, not a link).
+bool isEntryOf(int fd, const std::string& name) {
+  struct stat mine, entry;
+  return ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+         mine.st_dev == entry.st_dev && mine.st_ino == entry.st_ino;
 }
 
 void drop(SaveTemp& temp) {
@@ -101,17 +188,6 @@ std::string finishSave(SaveTemp& temp, const std::string& path, const void* data
   return "";
 }
 
-std::string saveFileAtomic(const std::string& path, const void* data, size_t size) {
-  std::error_code ec;
-  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-    return path + ": exists and is not a file";
-  }
-  removeSaveLeftovers(path);
-  SaveTemp temp;
-  if (std::string err = beginSave(path, temp); !err.empty()) return err;
-  return finishSave(temp, path, data, size);
-}
-
 int removeSaveLeftovers(const std::string& path) {
   const std::string folder = folderOf(path);
   const std::string prefix = prefixOf(path);
@@ -136,6 +212,20 @@ int removeSaveLeftovers(const std::string& path) {
     ::close(fd);
   }
   return removed;
+}
+
+#endif
+
+std::string saveFileAtomic(const std::string& path, const void* data, size_t size) {
+  std::error_code ec;
+  const fs::path dest = torvaio::toPath(path);
+  if (fs::exists(dest, ec) && !fs::is_regular_file(dest, ec)) {
+    return path + ": exists and is not a file";
+  }
+  removeSaveLeftovers(path);
+  SaveTemp temp;
+  if (std::string err = beginSave(path, temp); !err.empty()) return err;
+  return finishSave(temp, path, data, size);
 }
 
 }  // namespace torvaedit
