@@ -20,6 +20,7 @@
 #include "platform/sdl/recorder.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/sdl_messages.h"
+#include "platform/sdl/video_open.h"
 #include "platform/sdl/wav_player.h"
 
 namespace {
@@ -74,38 +75,6 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
   if (key.scancode == SDL_SCANCODE_F11) return true;
   return (key.mod & KMOD_ALT) != 0 &&
          (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
-}
-
-// Starts SDL video on a real display. Left to itself SDL falls back to its offscreen driver
-// when there is no display, and the game would run for ever with nobody to see it; so the
-// drivers that show nothing are used only when SDL_VIDEODRIVER names them. False, with every
-// driver's reason in `why`, when no display can be opened.
-bool openVideo(std::string* why) {
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    *why = SDL_GetError();
-    return false;
-  }
-  // Without XDG_RUNTIME_DIR or WAYLAND_DISPLAY no Wayland compositor can be reached, and
-  // libwayland would print its own complaint when asked.
-  const bool waylandReachable = std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                                std::getenv("XDG_RUNTIME_DIR") != nullptr;
-  for (int32_t i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* name = SDL_GetVideoDriver(i);
-    const bool showsNothing = std::strcmp(name, "offscreen") == 0 ||
-                              std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
-    if (showsNothing || (std::strcmp(name, "wayland") == 0 && !waylandReachable)) {
-      continue;
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    *why += (why->empty() ? "" : "; ") + std::string(SDL_GetError());
-  }
-  const char* display = std::getenv("DISPLAY");
-  *why = std::string("no display can be opened (DISPLAY is ") +
-         (display != nullptr ? std::string("\"") + display + "\"" : std::string("not set")) +
-         "; " + (why->empty() ? "no display driver" : *why) + ")";
-  return false;
 }
 
 // Draws frame rows first..end - 1 into the window and sends them to the screen. A repaint, or

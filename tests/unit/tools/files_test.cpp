@@ -66,6 +66,35 @@ TEST_F(ToolFiles, ReadingKeepsToTheBoundAndToRegularFiles) {
   }
 }
 
+// A message says which of the reasons a file cannot be read holds.
+TEST_F(ToolFiles, AnUnreadableFileIsNamedWithItsReason) {
+  struct Case {
+    std::string path;
+    size_t bound;
+    std::string want;  // "" = it reads
+  };
+  std::vector<Case> cases = {
+      {put("fine.dat", 10), 16, ""},
+      {put("big.dat", 17), 16, "is larger than the limit of 16 bytes (17 bytes)"},
+      {(dir_ / "missing.dat").string(), 16, "does not exist"},
+      {(dir_ / "no" / "such" / "folder.dat").string(), 16, "does not exist"},
+      {dir_.string(), 16, "is a folder"},
+  };
+#ifndef _WIN32
+  const std::string fifo = (dir_ / "fifo.dat").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({fifo, 16, "is a pipe or device"});
+  cases.push_back({"/dev/null", 16, "is a pipe or device"});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(torvaio::fileProblem(c.path, c.bound), c.want) << c.path;
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_EQ(torvaio::readFileExplained(c.path, out, error, c.bound), c.want.empty()) << c.path;
+    EXPECT_EQ(error, c.want.empty() ? "" : c.path + ": " + c.want);
+  }
+}
+
 #ifndef _WIN32
 TEST_F(ToolFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
   const std::string fifo = (dir_ / "pipe.dat").string();

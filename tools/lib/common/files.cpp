@@ -230,6 +230,40 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t max
   return data;
 }
 
+std::string fileProblem(const std::string& path, size_t maxBytes) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(toPath(path), ec);
+  if (st.type() == fs::file_type::not_found) return "does not exist";
+  if (ec) return "cannot be read";
+  switch (st.type()) {
+    case fs::file_type::directory: return "is a folder";
+    case fs::file_type::regular: break;
+    case fs::file_type::fifo:
+    case fs::file_type::block:
+    case fs::file_type::character:
+    case fs::file_type::socket: return "is a pipe or device";
+    default: return "is not a file";
+  }
+  const uintmax_t size = fs::file_size(toPath(path), ec);
+  if (!ec && size > maxBytes) {
+    return "is larger than the limit of " + std::to_string(maxBytes) + " bytes (" + std::to_string(size) + " bytes)";
+  }
+  const int fd = openForReading(path);
+  if (fd < 0) return "cannot be read";
+  closeFile(fd);
+  return "";
+}
+
+bool readFileExplained(const std::string& path, std::vector<uint8_t>& out, std::string& error, size_t maxBytes) {
+  const ReadStatus status = readFileBounded(path, maxBytes, out);
+  if (status == ReadStatus::Ok) return true;
+  std::string why = fileProblem(path, maxBytes);
+  // The file changed between the read and the look at it, or a read failed part way.
+  if (why.empty()) why = status == ReadStatus::TooLarge ? "is larger than the limit of " + std::to_string(maxBytes) + " bytes" : "cannot be read";
+  error = path + ": " + why;
+  return false;
+}
+
 std::string writeTempFile(const std::string& path, const void* data, size_t size, std::string& temp) {
   const fs::path dest = toPath(path);
   const fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();

@@ -78,6 +78,13 @@ ReadStatus readFileBounded(const std::string& path, size_t maxBytes, std::vector
 // Nothing for a file that cannot be read to its end or is over the bound.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path, size_t maxBytes = kMaxInputBytes);
 
+// Why a file cannot be read as one, in the words a message gives after the file's name: "does
+// not exist", "is a folder", "is a pipe or device", "is larger than the limit of N bytes", or
+// "cannot be read" (no permission, a failed read); "" when readFileBounded would read it.
+std::string fileProblem(const std::string& path, size_t maxBytes = kMaxInputBytes);
+// readFileBounded, with "PATH: " + fileProblem as `error` when it fails.
+bool readFileExplained(const std::string& path, std::vector<uint8_t>& out, std::string& error,
+                       size_t maxBytes = kMaxInputBytes);
 // "" when a new file can be made in `folder` (one is made and removed again); otherwise why
 // not, in words: "the folder assets does not exist", or "permission denied (assets is a link
 // to /usr/share/torva/assets)".
