@@ -5,7 +5,8 @@
 # installed campaign. Nothing is written under the installation prefix.
 #
 #   torva [LEVEL]          a level named by a path from the current folder is passed on as an
-#                          absolute path; any other name is the game's own (under assets\). A
+#                          absolute path (or from the assets folder when that is too long for
+#                          the game); any other name is the game's own (under assets\). A
 #                          name that is neither is reported against both folders and passed on
 #                          from the current one, so the game's own message names that path too.
 #   torva --help | --version | --preview:NAME    passed to the game unchanged
@@ -68,6 +69,8 @@ in_game_assets() {
   [ -n "$(find -L "$folder/assets/" -ipath "$folder/$rel" -print -quit 2>/dev/null)" ]
 }
 
+max=258
+bytes() { printf '%s' "$1" | wc -c; }
 if [ $# -ge 1 ]; then
   level=$1
   case $level in
@@ -82,6 +85,19 @@ if [ $# -ge 1 ]; then
       fi
       ;;
   esac
+  # The game takes a level name of at most 258 bytes (a longer one is dropped and the default
+  # level plays): a file whose absolute path is longer goes on as a path from the game's assets
+  # folder ("assets/../.."), or, when that is too long as well, the launcher says why not.
+  if [ -f "$level" ] && [ "$(bytes "$level")" -gt $max ]; then
+    relative=$(realpath --relative-to="$link" -- "$level" 2>/dev/null) && relative=assets/$relative ||
+      relative=
+    if [ -z "$relative" ] || [ "$(bytes "$relative")" -gt $max ]; then
+      echo "torva: the level's path $level is $(bytes "$level") bytes${relative:+ (from the game folder $(bytes "$relative") bytes)};" \
+        "the game takes at most $max: move the level to a shorter path" >&2
+      exit 1
+    fi
+    level=$relative
+  fi
   cd -- "$folder" || exit 1
   exec "$game" "$level"
 fi

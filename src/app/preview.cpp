@@ -100,8 +100,12 @@ bool servePreviewRequest(PreviewBlock* block) {
   }
 
   std::memcpy(block->frame, framebuffer, sizeof block->frame);
-  // Release order: the whole frame is visible to the editor before it can see state 2.
-  stateWord(block).exchange(FrameReady, std::memory_order_release);
+  // Release order: the whole frame is visible to the editor before it can see state 2. Only a 1
+  // becomes 2: a quit (3) the editor stored while we drew stays in the word, and the next poll
+  // ends the server instead of waiting for an editor that has already said goodbye.
+  uint32_t expected = RenderRequested;
+  stateWord(block).compare_exchange_strong(expected, FrameReady, std::memory_order_acq_rel,
+                                           std::memory_order_acquire);
   return true;
 }
 

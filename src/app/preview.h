@@ -64,7 +64,8 @@ bool isPreviewSwitch(const char* arg);
 int32_t runPreview();
 // Serves the request in the block (state 1): checks and copies the request into the game
 // state, draws the view (with the cutscene look when asked), copies the frame back and sets
-// state to 2. False at the first failed check, with state and frame untouched.
+// state to 2 -- unless the editor stored another state meanwhile (a quit), which is kept.
+// False at the first failed check, with state and frame untouched.
 bool servePreviewRequest(PreviewBlock* block);
 // lastTextureRevision back to its start value (for tests and tools).
 void resetPreviewState();

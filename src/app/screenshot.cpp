@@ -41,13 +41,13 @@ bool writeAll(PlatformFile file, const void* data, uint32_t count) {
 // The old screenshot stays until a complete new file exists: the frame is written under a
 // temporary name and then moved over it. Any failure (no folder rights, a directory or a
 // read-only file in the way, a short write, data that did not reach the disk) removes the
-// temporary file and keeps the old one.
+// temporary file and keeps the old one. Two games in one folder each write a temporary file of
+// their own, so each can publish only a whole frame of its own.
 void saveScreenshot() {
   char tempName[kScreenshotTempCapacity];
   const PlatformFile file = platformCreateTemporary(kScreenshotTempName, tempName, sizeof tempName);
   if (file == kInvalidFile) return;
   const bool written = writeAll(file, screenshotHeader, kScreenshotHeaderSize) &&
                        writeAll(file, framebuffer, kFramePixels * 4);
-  const bool stored = platformFinishWrite(file) && written;
-  if (!stored || !platformReplaceFile(tempName, kScreenshotName)) platformDeleteFile(tempName);
+  platformPublishTemporary(file, tempName, kScreenshotName, written);
 }

@@ -71,17 +71,23 @@ constexpr PlatformFile kInvalidFile = -1;
 // open never waits for a peer (POSIX opens without blocking, then checks the type).
 PlatformFile platformOpenRead(const char* path);
 // Creates the file that is written in full and then moved over its destination with
-// platformReplaceFile; `name` (room for `capacity` bytes with the NUL) receives the name it was
-// created under, the one to pass on to platformReplaceFile or platformDeleteFile.
+// platformPublishTemporary; `name` (room for `capacity` bytes with the NUL) receives the name it
+// was created under, the one to pass on to platformPublishTemporary.
 // Win32: CreateFileA(path, GENERIC_WRITE, share 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL), and the
-// name is `path`. POSIX: a new file only (O_CREAT | O_EXCL | O_NOFOLLOW), so a link or a file
-// someone else placed there is never written through; a regular file at the name is a leftover of
-// a run killed mid-write and is removed first, anything else (a link, a pipe, a folder) is left
-// alone and a fresh name ("path.1" to "path.15") is taken. The last component is used as written.
+// name is `path`; the open without sharing keeps a second writer out while the first has it.
+// POSIX: a new file only (O_CREAT | O_EXCL | O_NOFOLLOW), so a link or a file someone else placed
+// there is never written through, held under an exclusive lock (flock) until it is published or
+// removed. A regular file at the name that nobody holds locked is a leftover of a run killed
+// mid-write and is removed first; anything else (a live writer's file, a link, a pipe, a folder)
+// is left alone and a fresh name ("path.1" to "path.15") is taken. The last component is used as
+// written.
 PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capacity);
-// Closes a file of platformCreateTemporary once its data is on the disk (fsync on POSIX;
-// CloseHandle alone on Win32). False when the data may not have been stored; closed either way.
-bool platformFinishWrite(PlatformFile file);
+// Ends a file of platformCreateTemporary, closing it on every path. When `complete` (every byte
+// was written), its data is put on the disk (fsync on POSIX; CloseHandle alone on Win32) and it
+// is moved over `to` with platformReplaceFile's rule; otherwise, or when any of that fails, it is
+// removed. POSIX moves and removes it only while it is still the file at `name` and still locked,
+// so another writer's file is never published or deleted in its place. True when `to` holds it.
+bool platformPublishTemporary(PlatformFile file, const char* name, const char* to, bool complete);
 // ReadFile / WriteFile: true when the call succeeded; *done receives the byte count.
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done);
 bool platformWrite(PlatformFile file, const void* buffer, uint32_t count, uint32_t* done);
@@ -91,6 +97,11 @@ void platformClose(PlatformFile file);          // CloseHandle
 // A read-only `to` is kept and the move fails, on every backend.
 bool platformReplaceFile(const char* from, const char* to);
 void platformDeleteFile(const char* path);
+// Tools only, the game never calls it: from then on platformOpenRead opens a relative path whose
+// first component is "assets" (in any case) in `folder` instead, and the texture pack's path
+// (kTexturePackPath) as `pack` when that is not empty, so a tool plays another folder as the
+// game would without copying it. Empty `folder`: paths are opened as given again.
+void platformRedirectAssets(const char* folder, const char* pack);
 
 // ---- Sound --------------------------------------------------------------------------------
 constexpr uint32_t kSndSync = 0x0;

@@ -176,4 +176,23 @@ sums | cmp -s - campaign.sums || fail "the unsaved edit reached the disk"
 [ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"
 [ -e "$HERE" ] && fail "Play from here's scratch folder was left behind"
 grep -q . editor.err && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
+
+# The recent-file list keeps the opened level; a pipe in its place (or a link to a device) is an
+# empty list, and the editor draws its first frame at once instead of waiting on the pipe.
+recent=$E2E_TMP/home/.config/torva-edit/recent.txt
+[ "$(head -1 "$recent")" = "torva-edit recent 1" ] && grep -qxF "$LEVEL" "$recent" ||
+  fail "the recent-file list does not hold the level: $(cat "$recent")"
+for odd in pipe device; do
+  rm -f "$recent" geo2.txt
+  if [ $odd = pipe ]; then mkfifo "$recent"; else ln -s /dev/zero "$recent"; fi
+  HOME=$E2E_TMP/home "$EDITOR" --geometry-file geo2.txt >editor.out 2>editor.err &
+  PID2=$!
+  E2E_PIDS+=($PID2)
+  W2=$(e2e_window "torva-edit - new level")
+  for i in $(seq 100); do [ -s geo2.txt ] && break; sleep 0.1; done
+  [ -s geo2.txt ] || fail "with a $odd as the recent-file list the editor draws no frame"
+  e2e_close "$W2"
+  e2e_wait_exit "$PID2" 10 || fail "torva-edit with a $odd as the recent-file list exited with $?"
+done
+note "the recent-file list: the level kept; a pipe or a device there changes nothing"
 echo "editor_linux: ok"

@@ -118,7 +118,11 @@ note "Save As wrote новый.dat with the first edit only"
 RECENT=$(find "$C/users" -path '*/AppData/Roaming/torva-edit/recent.txt' | head -1)
 [ -n "$RECENT" ] || fail "no recent-file list in %APPDATA%\\torva-edit"
 printf '%s\n' "$WDIR\\новый.dat" "$WDIR\\новый.toml" >recent.want
-head -2 "$RECENT" | tr -d '\r' | cmp -s - recent.want || { cat "$RECENT" >&2; fail "the recent files do not spell the paths"; }
+# The list's first line names its form; a name's "\" is written "\\" (so a line break in a name
+# can be written "\n").
+[ "$(head -1 "$RECENT" | tr -d '\r')" = "torva-edit recent 1" ] || { cat "$RECENT" >&2; fail "the recent-file list has no header line"; }
+sed -n '2,3p' "$RECENT" | tr -d '\r' | sed 's/\\\\/\\/g' | cmp -s - recent.want ||
+  { cat "$RECENT" >&2; fail "the recent files do not spell the paths"; }
 
 # The 3D view: each engine pixel is a ZOOM x ZOOM block, and read back at 320 x 240 the view is
 # torva-level's render of the saved file at the start pose (with the pack beside it).

@@ -17,13 +17,14 @@ touch "$work/mine/a b.dat" "$campaign/level2.dat" "$campaign/Level3.DAT"
 # The launcher found through a link, as a package manager's alternatives would place it.
 ln -s "$prefix/bin/torva" "$E2E_TMP/torva-link"
 
-# launch EXPECTED_LINES ENV... -- ARGS...: runs the launcher in $work, compares its report.
+# launch EXPECTED_LINES ENV... -- ARGS...: runs the launcher in $here ($work unless set),
+# compares its report.
 launch() {
   local want=$1 envs=() out
   shift
   while [ "$1" != -- ]; do envs+=("$1"); shift; done
   shift
-  out=$(cd "$work" && env -i PATH=/usr/bin:/bin "${envs[@]}" "$E2E_TMP/torva-link" "$@" 2>&1) || out="$out
+  out=$(cd "${here:-$work}" && env -i PATH=/usr/bin:/bin "${envs[@]}" "$E2E_TMP/torva-link" "$@" 2>&1) || out="$out
 exit=$?"
   [ "$out" = "$want" ] || fail "launcher ${envs[*]} $*: got
 $out
@@ -69,6 +70,28 @@ launch "dir=$default" HOME="$home" --
 [ -d "$default/assets" ] && [ ! -L "$default/assets" ] || fail "the player's own assets folder was replaced"
 note "a stale link is moved, the player's own assets folder kept"
 
+# A level in a folder so deep that its absolute path is too long for the game (more than 258
+# bytes) goes on as a path from the assets folder when that fits, and is refused with the reason
+# when neither fits: the game would drop the name and play its default level without a word.
+rm -r "$default/assets"
+launch "dir=$default" HOME="$home" --
+deep=$work
+while [ $(( ${#deep} + 9 )) -lt 250 ]; do deep=$deep/abcdefghij; done
+deep=$deep/$(head -c $(( 261 - ${#deep} - 10 )) /dev/zero | tr '\0' k)
+mkdir -p "$deep/deeper-still"
+touch "$deep/mine.dat" "$deep/deeper-still/mine.dat"
+[ $(( ${#deep} + 9 )) = 261 ] || fail "the deep folder is ${#deep} bytes long"
+relative=assets/$(realpath --relative-to="$campaign" "$deep/mine.dat")
+[ ${#relative} -le 258 ] || fail "the test's relative name is ${#relative} bytes"
+here=$deep launch "dir=$default
+arg=$relative" HOME="$home" -- mine.dat
+here=$deep launch "dir=$default
+arg=$relative" HOME="$home" -- "$deep/mine.dat"
+(cd "$default" && [ -f "$relative" ]) || fail "the relative name does not lead to the level from the game folder"
+here=$deep launch "torva: the level's path $deep/deeper-still/mine.dat is 274 bytes (from the game folder $(( ${#relative} + 13 )) bytes); the game takes at most 258: move the level to a shorter path
+exit=1" HOME="$home" -- deeper-still/mine.dat
+note "a level path too long for the game goes on from the assets folder, or is refused with the reason"
+
 launch "torva: neither XDG_DATA_HOME nor HOME is set: there is no place for the game folder
 exit=1" --
-echo "launcher: 3 passed, 0 failed"
+echo "launcher: 4 passed, 0 failed"

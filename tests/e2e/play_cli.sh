@@ -110,16 +110,40 @@ ln -s victim.txt linked.bmp
   fail "the links were not replaced by the outputs"
 rm -f victim.txt linked.jsonl linked.bmp
 if [ $f12_writes = 1 ]; then
+  # A read-only screenshot.bmp is kept as the game keeps it, and the run that cannot replace it
+  # fails as a whole: no trace, no shot, no temporary file, with or without a scratch folder.
   printf 'old picture' >screenshot.bmp
   chmod a-w screenshot.bmp
-  code=0
-  "$E2E_PLAY" --pack pack.bin walk.keys >out.txt 2>err.txt || code=$?
-  [ $code = 1 ] && grep -qF "cannot replace the screenshot" err.txt ||
-    fail "read-only screenshot.bmp: exit $code, $(cat err.txt)"
-  [ "$(cat screenshot.bmp)" = "old picture" ] || fail "a read-only screenshot.bmp was overwritten"
-  [ -z "$(ls -a | grep -e '\.tmp')" ] || fail "the copy back left $(ls -a | grep -e '\.tmp')"
+  for opts in "--pack pack.bin" ""; do
+    code=0
+    # shellcheck disable=SC2086
+    "$E2E_PLAY" $opts --trace ro.jsonl --shot 2:ro.bmp walk.keys >out.txt 2>err.txt || code=$?
+    [ $code = 1 ] && grep -qF "cannot replace the screenshot" err.txt ||
+      fail "read-only screenshot.bmp ($opts): exit $code, $(cat err.txt)"
+    [ "$(cat screenshot.bmp)" = "old picture" ] || fail "a read-only screenshot.bmp was overwritten ($opts)"
+    [ -z "$(ls -a | grep -e '\.tmp' -e '^ro\.' -e '^\.ro')" ] ||
+      fail "the failed run ($opts) left $(ls -a | grep -e '\.tmp' -e '^ro\.' -e '^\.ro' | tr '\n' ' ')"
+  done
   chmod u+w screenshot.bmp
   rm screenshot.bmp
 fi
+
+# --assets plays the folder where it is: a 4 GB sparse file, a pipe and a link to a device in it
+# are never read (the game reads neither), so the run neither copies them nor fails on them.
+mkdir -p big/sounds
+cp assets/* big/ 2>/dev/null || true
+truncate -s 4G big/unused.bin
+mkfifo big/sounds/pipe.wav
+ln -s /dev/zero big/zero.dat
+code=0
+TMPDIR=$PWD timeout 20 "$E2E_PLAY" --assets big --pack pack.bin --trace big.jsonl walk.keys >out.txt 2>err.txt || code=$?
+[ $code = 0 ] || fail "--assets with a huge file, a pipe and a device link: exit $code, $(cat err.txt)"
+[ "$(wc -l <big.jsonl)" = 6 ] || fail "--assets big: the trace has $(wc -l <big.jsonl) lines"
+[ -z "$(ls -d torva-play-* 2>/dev/null)" ] || fail "the scratch folder was left behind"
+timeout 20 "$E2E_PLAY" --assets big --level zero.dat walk.keys >out.txt 2>err.txt; code=$?
+[ $code = 1 ] && grep -qF "cannot read the level zero.dat" err.txt ||
+  fail "--assets with a device link as --level: exit $code, $(cat err.txt)"
+rm -rf big big.jsonl
+passed=$((passed + 1))
 passed=$((passed + 1))
 echo "play_cli: $passed passed, 0 failed"

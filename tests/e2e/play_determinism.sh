@@ -48,4 +48,23 @@ run arena-win32 "$arena" wine "$E2E_PLAY_WIN32" --level arena.dat
 compare arena "$arena"
 grep -q '"level":"assets\\\\arena2.dat"' arena-linux/trace.jsonl ||
   fail "arena: the script no longer reaches the second level"
-echo "play_determinism: 2 passed, 0 failed"
+
+# A pipe or a link to a device as --level gets the one verdict of a missing level on both builds.
+mkdir -p "$E2E_TMP/odd/assets" && cd "$E2E_TMP/odd"
+mkfifo assets/pipe1.dat
+ln -s /dev/zero assets/zero.dat
+printf '3 W\n' >short.keys
+for level in pipe1.dat zero.dat nothere.dat; do
+  for build in linux win32; do
+    code=0
+    if [ $build = linux ]; then
+      timeout 60 "$E2E_PLAY" --level $level --trace t.jsonl short.keys >out.txt 2>err.txt || code=$?
+    else
+      timeout 60 wine "$E2E_PLAY_WIN32" --level $level --trace t.jsonl short.keys >out.txt 2>err.txt || code=$?
+    fi
+    [ $code = 1 ] && grep -qF "cannot read the level $level" err.txt && [ ! -e t.jsonl ] ||
+      fail "$build torva-play --level $level: exit $code, $(grep torva-play err.txt)"
+  done
+done
+cd "$E2E_TMP"
+echo "play_determinism: 3 passed, 0 failed"

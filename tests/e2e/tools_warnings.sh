@@ -45,6 +45,9 @@ open("game/sounds/mp3.wav", "wb").write(wav(fmt=0x55, bits=16))
 open("game/sounds/ulaw.wav", "wb").write(wav(fmt=7, bits=8))
 open("game/sounds/text.wav", "w").write("these words are not a sound")
 open("game/sounds/empty.wav", "wb").write(wav(samples=0))
+# A plain format chunk, then a second one of 8 channels at 384 kHz that the player never decodes.
+first, second = wav(rate=1000), wav(fmt=3, bits=32, channels=8, rate=384000)
+open("game/sounds/twofmt.wav", "wb").write(first[:36] + second[12:36] + first[36:])
 
 line_of = lambda text, marker: text.split("\n").index(marker) + 1
 moved = script('tick = 0\nop = "MoveCamera"\ncell = [2, 20]\nticks = 60')
@@ -61,12 +64,15 @@ cases = [
     ("sound format", source(records=sound("mp3.wav")), "sound-unplayable", "its samples are format 85 with 16 bits", "[[event]]"),
     ("sound not a WAV", source(records=sound("text.wav")), "sound-unplayable", "not a RIFF WAVE file", "[[event]]"),
     ("sound empty", source(records=sound("empty.wav")), "sound-unplayable", "it holds no samples", "[[event]]"),
+    ("sound two formats", source(records=sound("twofmt.wav")), "sound-unplayable", "it has two format chunks (the player would decode the first)", "[[event]]"),
     ("ceiling top byte", source(head="ceiling = 0xFF203040\n"), "colour-top-byte", "ceiling 0xFF203040 has a non-zero top byte; the game uses 0x203040", "ceiling = 0xFF203040"),
     ("floor top byte", source(head="floor = 0x01000000\n"), "colour-top-byte", "floor 0x01000000 has a non-zero top byte; the game uses 0x000000", "floor = 0x01000000"),
     ("sprite-slot cells", source(cells={(9, 4): "V", (3, 7): "V"}), "sprite-slot-cell",
      "2 cells hold 11 ('V'), the first at (9, 4); the game draws these walls with texture slot 11", '  "1........V.....................1",'),
     ("invisible enemy", source(records="\n[[entity]]\ncell = [5, 5]\nsprite = 13\n"), "invisible-entity",
      "sprite slot 13 is fully transparent in the textures in use (the generated ones); the game draws nothing", "[[entity]]"),
+    ("fast enemy", source(records='\n[[entity]]\ncell = [5, 5]\nsprite = 10\nkind = "enemy"\nspeed = 65\n'), "enemy-speed",
+     "this enemy steps 65 units a tick on each axis, more than a cell (64); it steps over one-cell walls", "[[entity]]"),
     ("entity in a wall", source(records="\n[[entity]]\ncell = [0, 9]\nsprite = 10\n"), "entity-in-solid",
      "at (32, 608) it stands in cell (0, 9), a wall (1); the game draws it there and the player cannot reach it", "[[entity]]"),
     ("entity in a door", source(cells={(5, 5): "d"}, records="\n[[entity]]\ncell = [5, 5]\nsprite = 10\n"), "entity-in-solid", "cell (5, 5), an open door", "[[entity]]"),
@@ -94,8 +100,9 @@ for name, text, rule, message, marker in cases:
     check(code == 0 and ("game/%s.dat: warning: " % stem) in err and message in err, "%s: the compiled file warns the same: %r" % (name, err))
 
 # Sounds are found as the game finds them, without regard to case; a good WAV is silent, and so
-# is a mu-law one, which the game's player decodes too.
-quiet = source(records='\n[[text]]\ntext = "hum.wav"\n\n[[text]]\ntext = "ulaw.wav"\n' +
+# is a mu-law one, which the game's player decodes too; an enemy of exactly a cell a tick is fine.
+quiet = source(records='\n[[entity]]\ncell = [6, 6]\nsprite = 10\nkind = "enemy"\nspeed = 64\n' +
+               '\n[[text]]\ntext = "hum.wav"\n\n[[text]]\ntext = "ulaw.wav"\n' +
                script('tick = 0\nop = "PlaySound"\nsound = 0', 'tick = 200\nop = "PlaySound"\nsound = 1'))
 open("quiet.toml", "w").write(quiet)
 code, out, err = run("validate", "--strict", "--assets", "game", "quiet.toml")

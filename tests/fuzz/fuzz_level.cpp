@@ -1,7 +1,7 @@
 // Fuzzes the level loader through the real file service: each input is written to a file and
 // loaded. The verdict must be the one an independent reading of the file rules gives; a
 // rejection must leave every live record exactly as it was; an accepted level must hold exactly
-// the file's records, and then plays a few frames (ticks and drawing) with keys from the input.
+// the file's records, and then plays a few frames (ticks and drawing) with keys from the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -122,15 +122,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// Input layout: four bytes of start arguments, then the level file. Kept apart from the file,
+// the start is mutated without breaking the file and the file without moving the start, so the
+// header rules that hold even when the caller gives its own start are reached as often as the
+// start's own. Start cell -4..35 on each axis (-1 for X: the header's start, which the first
+// load always uses), heading -40..559: most inside the rules, some just outside.
+constexpr size_t kStartBytes = 4;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const uint8_t* file = size >= kStartBytes ? data + kStartBytes : data;
+  const size_t fileSize = size >= kStartBytes ? size - kStartBytes : size;
   {
     std::ofstream out(levelPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(file), static_cast<std::streamsize>(fileSize));
   }
-  loadOnce(data, size, -1, -1, 0);
-  if (size >= 3) {   // a portal's start, taken from the last bytes
-    loadOnce(data, size, static_cast<int8_t>(data[size - 1]), static_cast<int8_t>(data[size - 2]),
-             static_cast<int32_t>(data[size - 3]) * 3 - 100);
-  }
+  loadOnce(file, fileSize, -1, -1, 0);
+  if (size < kStartBytes) return 0;
+  const int32_t startX = data[0] % 40 - 4;
+  const int32_t startY = data[1] % 40 - 4;
+  const int32_t startAngle = (data[2] | data[3] << 8) % 600 - 40;
+  if (startX != -1) loadOnce(file, fileSize, startX, startY, startAngle);
   return 0;
 }

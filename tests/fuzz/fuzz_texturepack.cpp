@@ -1,5 +1,13 @@
-// libFuzzer target: any bytes as "assets\textures\texturepack.bin"; the pack is applied whole
+// libFuzzer target: bytes as "assets\textures\texturepack.bin"; the pack is applied whole
 // (exactly the slots it names, nothing else) or not at all.
+//
+// Input layout: a pack is 8 bytes of header and up to 16 images of 64 KiB, far more than a
+// mutated input grows to. So an input of 11 bytes or more is the header (8 bytes), a byte for
+// the body's length in whole images (below 128: as many as the header's count says, up to 17;
+// else 0..17 by itself), two bytes for a few bytes more or less (-4..+4), and then image bytes,
+// repeated to fill the body (zeros when there are none). Every count up to one past the most is
+// then met with the size it asks for and with sizes around it. A shorter input is the whole file
+// as it is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +54,36 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+constexpr size_t kHeader = 8;
+constexpr size_t kLayoutHeader = 11;   // the pack's header, then images and bytes of the body
+constexpr size_t kImage = 65536;
+
+// The pack file the input stands for (see the layout above).
+const std::vector<uint8_t>& packFile(const uint8_t* data, size_t size) {
+  static std::vector<uint8_t> file;
+  if (size < kLayoutHeader) {
+    file.assign(data, data + size);
+    return file;
+  }
+  const uint32_t count = data[6] | data[7] << 8;
+  const uint32_t images = data[8] < 128 ? (count < 17 ? count : 17) : data[8] % 18;
+  const int64_t wanted = static_cast<int64_t>(images) * kImage + (data[9] | data[10] << 8) % 9 - 4;
+  const size_t body = wanted < 0 ? 0 : static_cast<size_t>(wanted);
+  file.assign(data, data + kHeader);
+  file.resize(kHeader + body, 0);
+  const size_t pattern = size - kLayoutHeader;
+  for (size_t at = 0; pattern != 0 && at < body; at += pattern) {
+    std::memcpy(file.data() + kHeader + at, data + kLayoutHeader, pattern < body - at ? pattern : body - at);
+  }
+  return file;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
+  const std::vector<uint8_t>& pack = packFile(input, inputSize);
+  const uint8_t* data = pack.data();
+  const size_t size = pack.size();
   if (chdir(packDir) != 0) abort();
   FILE* f = fopen("assets/textures/texturepack.bin", "wb");
   if (f == nullptr) abort();

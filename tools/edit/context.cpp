@@ -7,17 +7,14 @@
 
 #include "files.h"
 #include "gestures.h"
+#include "recent_files.h"
+#include "save_file.h"
 #include "render/render.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace torvaedit {
-
-namespace {
-constexpr int kMaxRecent = 10;
-constexpr size_t kMaxRecentBytes = 1 << 16;  // far above ten paths; a larger file is not ours
-}  // namespace
 
 const char* const kCellNames[16] = {"empty",     "wall 1",  "wall 2",  "wall 3", "wall 4",      "closed door",
                                     "open door", "wall 7",  "glass",   "wall 9", "portal cell", "wall 11",
@@ -124,24 +121,9 @@ std::string EditorContext::recentFile() const {
   return options.configDir.empty() ? "" : torvaio::joinPath(options.configDir, "recent.txt");
 }
 
-void EditorContext::loadRecent() {
-  recent.clear();
-  if (recentFile().empty()) return;
-  // A list that cannot be read is an empty one; lines may end in CR LF (edited on Windows).
-  const auto bytes = torvaio::readFile(recentFile(), kMaxRecentBytes);
-  if (!bytes) return;
-  std::string line;
-  for (size_t i = 0; i <= bytes->size() && static_cast<int>(recent.size()) < kMaxRecent; ++i) {
-    const char c = i < bytes->size() ? static_cast<char>((*bytes)[i]) : '\n';
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) recent.push_back(line);
-    line.clear();
-  }
-}
+// Bounded and from a regular file only: a pipe or a device there would hold the editor before
+// its first frame, or fill its memory.
+void EditorContext::loadRecent() { recent = readRecentList(recentFile()); }
 
 void EditorContext::rememberRecent(const std::string& file) {
   std::error_code ec;
@@ -151,9 +133,7 @@ void EditorContext::rememberRecent(const std::string& file) {
   if (static_cast<int>(recent.size()) > kMaxRecent) recent.resize(kMaxRecent);
   if (recentFile().empty()) return;
   fs::create_directories(torvaio::toPath(options.configDir), ec);
-  std::string text;
-  for (const std::string& r : recent) text += r + "\n";
-  torvaio::writeFileAtomic(recentFile(), text);  // a list that cannot be kept is no error
+  writeRecentList(recentFile(), recent);  // a list that cannot be kept is no error
 }
 
 void EditorContext::makeSlotTextures() {
@@ -191,6 +171,7 @@ void EditorContext::openLevel(const std::string& file) {
     say(error, true);  // the level in hand stays as it was
     return;
   }
+  removeSaveLeftovers(file);   // what an editor killed while saving this level left beside it
   doc = Document(std::move(level));
   area.forget();
   path = file;

@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "files.h"
+#include "save_file.h"
 #include "text.h"
 #include "warnings.h"
 #include "app/app.h"
@@ -41,15 +42,16 @@ bool readLevel(const std::string& path, LevelData& level, std::string& error) {
 }
 
 bool writeLevel(const std::string& path, const LevelData& level, std::string& error) {
-  // writeFileAtomic refuses a name held by a device, a pipe or a folder rather than renaming
-  // over it.
+  // saveFileAtomic refuses a name held by a device, a pipe or a folder rather than renaming
+  // over it, and removes what an editor killed in the middle of a save of it left.
   try {
     std::string err;
     if (isLevelSource(path)) {
-      err = torvaio::writeFileAtomic(path, writeSource(level, path));
+      const std::string text = writeSource(level, path);
+      err = saveFileAtomic(path, text.data(), text.size());
     } else {
       std::vector<uint8_t> bytes = encodeLevel(level);
-      err = torvaio::writeFileAtomic(path, bytes.data(), bytes.size());
+      err = saveFileAtomic(path, bytes.data(), bytes.size());
     }
     if (!err.empty()) {
       error = err;

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "keyscript.h"
 #include "output.h"
+#include "platform/asset_redirect.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -181,41 +182,7 @@ bool readWhole(const std::string& path, std::string& text) {
   return true;
 }
 
-// Game content (a texture pack) is read as the game reads it: through the file service, so a
-// pipe or a device fails at once as a missing file does instead of waiting for a writer.
-bool readContent(const std::string& path, std::string& bytes) {
-  const PlatformFile f = platformOpenRead(path.c_str());
-  if (f == kInvalidFile) return false;
-  const uint32_t size = platformFileSize(f);
-  bool ok = size < 0xFFFFFFFEu;
-  if (ok) {
-    bytes.assign(size, '\0');
-    uint32_t done = 0;
-    ok = platformRead(f, bytes.data(), size, &done) && done == size;
-  }
-  platformClose(f);
-  return ok;
-}
-
-// Copies the game's screenshot from the scratch folder to `to` the way the game writes it: a new
-// temporary file beside `to` (never through a link), synced, then moved over it, so the old file
-// stays whole when anything fails, and a read-only one is kept.
-bool copyScreenshotBack(const std::string& from, const std::string& to) {
-  std::string bytes;
-  if (!readContent(from, bytes)) return false;
-  char temp[4096];
-  const PlatformFile f = platformCreateTemporary((to + ".tmp").c_str(), temp, sizeof temp);
-  if (f == kInvalidFile) return false;
-  uint32_t done = 0;
-  const bool written = platformWrite(f, bytes.data(), static_cast<uint32_t>(bytes.size()), &done) &&
-                       done == bytes.size();
-  const bool stored = platformFinishWrite(f) && written;
-  if (stored && platformReplaceFile(temp, to.c_str())) return true;
-  platformDeleteFile(temp);
-  return false;
-}
-
-// A scratch game folder (assets copied in) that is removed when the run ends.
+// The run's scratch folder (F12's screenshot and nothing else), removed when the run ends.
 struct PlayFolder {
   fs::path path;
   fs::path home;
@@ -249,19 +216,24 @@ int loadScript(const Options& o, KeyScript& script) {
   return -1;
 }
 
-// With --assets or --pack, a scratch game folder holding a copy of the assets (and the pack in
-// the game's place for it) becomes the current folder. -1 or the exit code.
+// The run's current folder is a scratch folder of its own, where F12 writes screenshot.bmp until
+// the run has succeeded; the game's "assets\..." reads go to the assets folder (--assets, or
+// ./assets of the caller) and its texture pack read to --pack, in place: nothing is copied, so
+// whatever the folder holds besides what the game reads (a huge file, a pipe) costs nothing.
+// -1 or the exit code.
 int enterPlayFolder(const Options& o, PlayFolder& folder) {
-  if (o.assets.empty() && o.pack.empty()) return -1;
   std::error_code ec;
-  const fs::path home = fs::current_path();
-  const fs::path source = o.assets.empty() ? fs::path("assets") : torvaio::toPath(o.assets);
+  const fs::path home = fs::current_path(ec);
+  if (ec) return inputError("cannot tell the current folder: " + ec.message());
+  const fs::path source = o.assets.empty() ? home / "assets" : fs::absolute(torvaio::toPath(o.assets), ec);
   if (!o.assets.empty() && !fs::is_directory(source, ec)) {
     return inputError("cannot read the assets folder " + o.assets);
   }
-  std::string pack;
-  if (!o.pack.empty() && !readContent(o.pack, pack)) {
-    return inputError("cannot read the texture pack " + o.pack);
+  const std::string pack = absolute(o.pack);
+  if (!o.pack.empty()) {
+    const PlatformFile f = platformOpenRead(pack.c_str());
+    if (f == kInvalidFile) return inputError("cannot read the texture pack " + o.pack);
+    platformClose(f);
   }
   const fs::path base = fs::temp_directory_path(ec);
   for (uint32_t n = 0; n < 1000 && folder.path.empty(); ++n) {
@@ -271,17 +243,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
   }
   if (folder.path.empty()) return inputError("cannot make a scratch folder in " + torvaio::fromPath(base));
   folder.home = home;
-  const fs::path assets = folder.path / "assets";
-  if (fs::is_directory(source, ec)) {
-    fs::copy(source, assets, fs::copy_options::recursive, ec);
-    if (ec) return inputError("cannot copy the assets folder " + torvaio::fromPath(source) + ": " + ec.message());
-  }
-  if (!o.pack.empty()) {
-    fs::create_directories(assets / "textures", ec);
-    if (!torvaio::writeFileAtomic(torvaio::fromPath(assets / "textures" / "texturepack.bin"), pack).empty()) {
-      return inputError("cannot place the texture pack in " + torvaio::fromPath(assets));
-    }
-  }
+  platformRedirectAssets(torvaio::fromPath(source).c_str(), pack.c_str());
   fs::current_path(folder.path, ec);
   if (ec) return inputError("cannot enter " + torvaio::fromPath(folder.path));
   return -1;
@@ -295,10 +257,14 @@ int checkLevelOpens(const Options& o) {
     return inputError("cannot read the level " + o.level + " (" + levelLoadError + ")");
   }
   const PlatformFile f = platformOpenRead(path);
-  if (f == kInvalidFile) {
+  if (f != kInvalidFile) platformClose(f);
+  // A pipe or a device opens on Windows, where the game then reads no level from it and plays
+  // the built-in one; on Linux it fails to open as a missing file does. Both builds give the
+  // one verdict of the missing file: only a regular file is a level.
+  std::vector<uint8_t> none;
+  if (f == kInvalidFile || torvaio::readFileBounded(redirectAssetPath(path), 0, none) == torvaio::ReadStatus::CannotRead) {
     return inputError("cannot read the level " + o.level + " (opened as " + path + ")");
   }
-  platformClose(f);
   return -1;
 }
 
@@ -403,10 +369,29 @@ std::string soundList(size_t startupSounds) {
   return list;
 }
 
-// Everything is written at once: the trace, the shots in tick order (of two shots into one
-// file the later tick's stays) and the sound list. A shot the run never reached writes nothing.
-int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds) {
-  std::vector<torvaio::OutputFile> files;
+// The screenshot F12 left in the scratch folder, to be written with the other outputs over the
+// caller's screenshot.bmp. A read-only one there is kept, as the game keeps it, and the run then
+// fails before anything of it is written. -1 or the exit code.
+int collectScreenshot(const PlayFolder& folder, std::vector<torvaio::OutputFile>& files) {
+  std::error_code ec;
+  const fs::path shot = folder.path / kScreenshotName;
+  if (!fs::exists(fs::symlink_status(shot, ec))) return -1;
+  const std::string home = torvaio::fromPath(folder.home / kScreenshotName);
+  const fs::file_status old = fs::symlink_status(home, ec);
+  const bool readOnly = fs::is_regular_file(old) && (old.permissions() & fs::perms::owner_write) == fs::perms::none;
+  std::optional<std::vector<uint8_t>> bytes = torvaio::readFile(torvaio::fromPath(shot), kScreenshotFileSize);
+  if (readOnly || !bytes) {
+    return inputError("cannot replace the screenshot " + home + " (the old one is kept; nothing of the run was written)");
+  }
+  files.push_back({home, std::move(*bytes)});
+  return -1;
+}
+
+// Everything is written at once: F12's screenshot (in `files`), the trace, the shots in tick
+// order (of two shots into one file the later tick's stays) and the sound list. A shot the run
+// never reached writes nothing.
+int writeOutputs(const Options& o, const RunFiles& f, size_t startupSounds,
+                 std::vector<torvaio::OutputFile> files) {
   if (f.tracing) files.push_back({o.trace, std::vector<uint8_t>(f.trace.begin(), f.trace.end())});
   std::vector<const Shot*> byTick;
   for (const Shot& s : o.shots) {
@@ -443,18 +428,10 @@ int play(int argc, char** argv) {
   uint32_t tick = 0;
   size_t startupSounds = 0;
   if (const int code = runScript(o, script, files, tick, startupSounds); code >= 0) return code;
-  if (const int code = writeOutputs(o, files, startupSounds); code >= 0) return code;
+  std::vector<torvaio::OutputFile> screenshot;
+  if (const int code = collectScreenshot(folder, screenshot); code >= 0) return code;
+  if (const int code = writeOutputs(o, files, startupSounds, std::move(screenshot)); code >= 0) return code;
 
-  if (!folder.path.empty()) {
-    std::error_code ec;
-    const fs::path shot = folder.path / kScreenshotName;
-    if (fs::exists(fs::symlink_status(shot, ec))) {
-      const std::string home = torvaio::fromPath(folder.home / kScreenshotName);
-      if (!copyScreenshotBack(torvaio::fromPath(shot), home)) {
-        return inputError("cannot replace the screenshot " + home + " (the old one is kept)");
-      }
-    }
-  }
   for (const Shot& s : o.shots) {
     if (!s.written) {
       std::fprintf(stderr, "torva-play: the run ended at tick %u; %s not written\n", tick,

@@ -1,10 +1,12 @@
 // The file service over POSIX, with Windows-style paths accepted.
 #include "platform/posix/files.h"
+#include "platform/asset_redirect.h"
 #include "platform/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +62,7 @@ std::string posixResolvePath(const char* path) {
 
 PlatformFile platformOpenRead(const char* path) {
   if (path == nullptr || path[0] == '\0') return kInvalidFile;
-  const std::string resolved = posixResolvePath(path);
+  const std::string resolved = posixResolvePath(redirectAssetPath(path).c_str());
   // Without O_NONBLOCK opening a FIFO waits for a writer that may never come; with it the open
   // returns at once and the type check below refuses the pipe.
   const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -82,6 +84,30 @@ namespace {
 constexpr int kFreshNames = 15;   // "path.1" to "path.15" after the name itself
 }  // namespace
 
+namespace {
+// True when `fd` is the file the directory entry `name` names now (not a link to it).
+bool isEntryOf(int fd, const std::string& name) {
+  struct stat mine, entry;
+  return ::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) &&
+         mine.st_dev == entry.st_dev && mine.st_ino == entry.st_ino;
+}
+
+// A writer holds its temporary file locked from creation to publication, so a regular file at the
+// name that we can lock is one nobody is writing: a leftover of a killed run. It is removed only
+// while we hold its lock and it is still the entry at the name. Any doubt (cannot open, cannot
+// lock, locks not supported) keeps the file.
+bool removeLeftover(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  if (isEntryOf(fd, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && isEntryOf(fd, name)) {
+    removed = ::unlink(name.c_str()) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+}  // namespace
+
 PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capacity) {
   if (path == nullptr || path[0] == '\0' || name == nullptr || capacity == 0) return kInvalidFile;
   std::string p = path;
@@ -98,28 +124,36 @@ PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capa
   for (int n = 0; n <= kFreshNames; ++n) {
     const std::string candidate = folder + leaf + (n == 0 ? "" : "." + std::to_string(n));
     if (candidate.size() + 1 > capacity) return kInvalidFile;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd >= 0) {
+        // Someone who found the new file before the lock below may have taken it for a leftover
+        // and removed it: the name is ours only if it still names this file once we hold it.
+        if (::flock(fd, LOCK_EX) == 0 && !isEntryOf(fd, candidate)) {
+          ::close(fd);
+          continue;
+        }
         std::memcpy(name, candidate.c_str(), candidate.size() + 1);
         return fd;
       }
       if (errno != EEXIST) return kInvalidFile;   // no rights, no folder, no room
-      struct stat st;
-      if (attempt > 0 || ::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) break;
-      // A regular file under our name is what a run killed mid-write left behind. unlink()
-      // removes the entry only, whatever it points to, so the retry below is safe even if the
-      // entry is swapped in between: O_EXCL refuses whatever is there then.
-      if (::unlink(candidate.c_str()) != 0) break;
+      if (!removeLeftover(candidate)) break;      // a live writer's file, a link, a pipe, a folder
     }
   }
   return kInvalidFile;
 }
 
-bool platformFinishWrite(PlatformFile file) {
+bool platformPublishTemporary(PlatformFile file, const char* name, const char* to, bool complete) {
   const int fd = static_cast<int>(file);
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
+  const std::string own = name;
+  // The lock held since creation keeps every other writer from removing or replacing the entry,
+  // so what the check below finds is what the move publishes.
+  const bool ours = isEntryOf(fd, own);
+  bool published = false;
+  if (ours && complete && ::fsync(fd) == 0) published = platformReplaceFile(name, to);
+  if (ours && !published) ::unlink(own.c_str());
+  ::close(fd);
+  return published;
 }
 
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
@@ -187,7 +221,7 @@ const char* platformFileProblem(const char* path) {
   static std::string text;
   text.clear();
   if (path == nullptr || path[0] == '\0') return text.assign("the name is empty").c_str();
-  const std::string resolved = posixResolvePath(path);
+  const std::string resolved = posixResolvePath(redirectAssetPath(path).c_str());
   struct stat st;
   for (size_t end = resolved.find('/', 1); end != std::string::npos;
        end = resolved.find('/', end + 1)) {

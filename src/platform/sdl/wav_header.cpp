@@ -49,6 +49,9 @@ WavVerdict judgeWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileS
     const uint64_t size = le32(chunk + 4);
     const uint64_t body = at + kChunkHeader;
     if (is(chunk, "fmt ")) {
+      // The decoder takes the first format chunk; a second one is refused, so no reader can be
+      // shown a format other than the one that is decoded.
+      if (haveFormat) return WavVerdict::TwoFormats;
       if (size < kFmtBytes || body + size > headSize) return WavVerdict::FormatCut;
       h.format = le16(head + body);
       h.channels = le16(head + body + 2);

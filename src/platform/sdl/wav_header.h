@@ -27,6 +27,7 @@ enum class WavVerdict : uint8_t {
   Playable,
   NotRiff,            // no "RIFF" ... "WAVE" at the start, or shorter than that
   FormatCut,          // a "fmt " chunk shorter than its fields or not wholly within the head
+  TwoFormats,         // a second "fmt " chunk before the data: the decoder would take the first
   DataBeforeFormat,   // the "data" chunk comes first
   DataPastEnd,        // the data chunk's header lies past the end of the file
   NoFormat,           // no "fmt " chunk within the head
@@ -44,7 +45,8 @@ enum class WavVerdict : uint8_t {
 WavVerdict judgeWavHeader(const uint8_t* head, uint32_t headSize, uint64_t fileSize, WavHeader* seen);
 
 // Reads the RIFF/WAVE chunks in `head` (the first `headSize` bytes of a file of `fileSize`
-// bytes): a "fmt " chunk, wholly inside `head`, then the header of a "data" chunk inside it.
+// bytes): one "fmt " chunk, wholly inside `head` (the decoder takes the first; a file with two is
+// refused, whichever one a reader would believe), then the header of a "data" chunk inside it.
 // True, with `out` filled, when the format is one the player decodes, rate and channels are in
 // range, there is at least one sample byte, and the samples last at most ten minutes and take
 // at most kMaxWavDataBytes. Any other input gives false; nothing outside `head` is read.

@@ -12,6 +12,7 @@
 #include <string>
 #endif
 
+#include "platform/asset_redirect.h"
 #include "platform/platform.h"
 
 namespace {
@@ -63,7 +64,8 @@ void deleteFile(const char* path) { DeleteFileA(path); }
 }  // namespace
 
 PlatformFile platformOpenRead(const char* path) {
-  HANDLE h = createFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  const std::string redirected = redirectAssetPath(path);   // `path` itself in the game
+  HANDLE h = createFile(redirected.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   return h == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<PlatformFile>(h);
 }
 // The name is the path itself: CREATE_ALWAYS replaces a file left by an earlier run.
@@ -74,9 +76,6 @@ PlatformFile platformCreateTemporary(const char* path, char* name, uint32_t capa
   if (h == INVALID_HANDLE_VALUE) return kInvalidFile;
   std::memcpy(name, path, length + 1);
   return reinterpret_cast<PlatformFile>(h);
-}
-bool platformFinishWrite(PlatformFile file) {
-  return CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
 }
 bool platformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* done) {
   DWORD n = 0;
@@ -110,6 +109,15 @@ bool platformReplaceFile(const char* from, const char* to) {
   return moveFile(from, to) != 0;
 }
 void platformDeleteFile(const char* path) { deleteFile(path); }
+// After the close another writer may take the name (CREATE_ALWAYS), but it holds the file without
+// sharing until it is whole: the move or the removal then fails rather than publish or delete
+// part of its file.
+bool platformPublishTemporary(PlatformFile file, const char* name, const char* to, bool complete) {
+  const bool closed = CloseHandle(reinterpret_cast<HANDLE>(file)) != 0;
+  if (complete && closed && platformReplaceFile(name, to)) return true;
+  deleteFile(name);
+  return false;
+}
 
 // Nothing is asked of the system to explain a failed open (the Win32 game shows no message).
 const char* platformFileProblem(const char*) { return ""; }

@@ -188,6 +188,32 @@ TEST_F(PreviewServer, EditorEndEndsTheServerCleanly) {
   EXPECT_TRUE(frameUntouched());
 }
 
+// The poll has read 1 and the frame is being drawn when the editor stores again: a quit stored
+// then survives the frame's end, and the next poll ends the server cleanly without a sleep. Only
+// a 1 becomes 2; the frame is copied either way.
+TEST_F(PreviewServer, AStateStoredDuringAFrameSurvivesItsEnd) {
+  const struct {
+    uint32_t storedDuringFrame;
+    uint32_t afterFrame;
+  } cases[] = {
+      {QuitRequested, QuitRequested},
+      {0, 0},
+      {RenderRequested, FrameReady},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    torvapreview::writeRequest(*block, sceneRequest());
+    torvapreview::storeState(*block, c.storedDuringFrame);
+    ASSERT_TRUE(servePreviewRequest(block));
+    EXPECT_EQ(state(), c.afterFrame) << "stored " << c.storedDuringFrame;
+    EXPECT_EQ(blockFrame(), currentFramebuffer());
+    if (c.afterFrame != QuitRequested) continue;
+    EXPECT_EQ(runPreview(), kPreviewExitClean);
+    EXPECT_EQ(headlessState.sleepCount, 0u);
+    EXPECT_EQ(headlessState.sharedBlockCloses, 1u);
+  }
+}
+
 TEST_F(PreviewServer, EachRequestGivesOneFrameWithItsCameraAndLevel) {
   Request r = sceneRequest();
   std::vector<PlayerPose> poses;

@@ -18,6 +18,7 @@
 #endif
 
 #include "app/app.h"
+#include "platform/platform.h"
 #include "game/game.h"
 #include "render/render.h"
 #include "test_support.h"
@@ -139,6 +140,33 @@ TEST_F(ScreenshotTest, WritesTheFrameAndReplacesThePreviousOne) {
   saveScreenshot();
   EXPECT_EQ(readFile("screenshot.bmp"), expectedFile());
   EXPECT_NE(readFile("screenshot.bmp"), first);
+  EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
+}
+
+// Another game in the same folder is half-way through its own F12 when ours comes: its
+// temporary file is neither removed nor published by ours, and the screenshot is at every moment
+// a whole frame (ours, where the system lets two writers work at once, else the old one).
+TEST_F(ScreenshotTest, AnotherWritersFileIsNeverTakenOrPublished) {
+  writeFile("screenshot.bmp", "old");
+  char otherName[64];
+  const PlatformFile other = platformCreateTemporary("screenshot.bmp.tmp", otherName, sizeof otherName);
+  ASSERT_NE(other, kInvalidFile);
+  paint(0x00112233u);
+  const std::vector<uint8_t> otherFile = expectedFile();
+  uint32_t done = 0;
+  ASSERT_TRUE(platformWrite(other, otherFile.data(), 1000, &done));
+  paint(0x00445566u);
+  saveScreenshot();
+  const std::vector<uint8_t> shot = readFile("screenshot.bmp");
+#ifdef _WIN32
+  EXPECT_EQ(shot, std::vector<uint8_t>({'o', 'l', 'd'}));   // its open without sharing keeps ours out
+#else
+  EXPECT_EQ(shot, expectedFile());
+#endif
+  EXPECT_EQ(fs::file_size("screenshot.bmp.tmp"), 1000u) << "the other writer's file stays as it is";
+  ASSERT_TRUE(platformWrite(other, otherFile.data() + 1000, static_cast<uint32_t>(otherFile.size() - 1000), &done));
+  EXPECT_TRUE(platformPublishTemporary(other, otherName, "screenshot.bmp", true));
+  EXPECT_EQ(readFile("screenshot.bmp"), otherFile);
   EXPECT_EQ(entries(), std::vector<std::string>{"screenshot.bmp"});
 }
 

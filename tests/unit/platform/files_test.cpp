@@ -95,9 +95,8 @@ TEST_F(FileService, WritesAndReplaces) {
   uint32_t done = 0;
   EXPECT_TRUE(platformWrite(w, data.data(), 5000, &done));
   EXPECT_EQ(done, 5000u);
-  EXPECT_TRUE(platformFinishWrite(w));
   writeFile(scratch_ / "Out" / "final.bin", sample(3));
-  EXPECT_TRUE(platformReplaceFile(name, "out\\final.bin"));
+  EXPECT_TRUE(platformPublishTemporary(w, name, "out\\final.bin", true));
   const PlatformFile r = platformOpenRead("Out/final.bin");
   ASSERT_NE(r, kInvalidFile);
   EXPECT_EQ(platformFileSize(r), 5000u);
@@ -105,6 +104,69 @@ TEST_F(FileService, WritesAndReplaces) {
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "Out" / "new.tmp"));
   platformDeleteFile("OUT\\FINAL.BIN");
   EXPECT_FALSE(std::filesystem::exists(scratch_ / "Out" / "final.bin"));
+}
+
+// A temporary file is published only when it is complete and still the entry at its name: an
+// incomplete one is removed, and a file someone else put at the name is neither moved nor deleted.
+TEST_F(FileService, PublishingMovesOnlyACompleteFileOfOurOwn) {
+  std::filesystem::create_directories(scratch_ / "out");
+  writeFile(scratch_ / "out" / "final.bin", sample(3));
+  char name[64];
+  PlatformFile w = platformCreateTemporary("out/a.tmp", name, sizeof name);
+  ASSERT_NE(w, kInvalidFile);
+  EXPECT_FALSE(platformPublishTemporary(w, name, "out/final.bin", false));
+  EXPECT_FALSE(std::filesystem::exists(scratch_ / "out" / "a.tmp"));
+  EXPECT_EQ(std::filesystem::file_size(scratch_ / "out" / "final.bin"), 3u);
+#ifndef _WIN32
+  w = platformCreateTemporary("out/a.tmp", name, sizeof name);
+  ASSERT_NE(w, kInvalidFile);
+  std::filesystem::rename(scratch_ / "out" / "a.tmp", scratch_ / "out" / "moved.tmp");
+  writeFile(scratch_ / "out" / "a.tmp", sample(9));
+  EXPECT_FALSE(platformPublishTemporary(w, name, "out/final.bin", true));
+  EXPECT_EQ(std::filesystem::file_size(scratch_ / "out" / "a.tmp"), 9u);
+  EXPECT_EQ(std::filesystem::file_size(scratch_ / "out" / "final.bin"), 3u);
+#endif
+}
+
+// A tool's redirect: the game's "assets\..." names open in another folder (in any case, with
+// either separator) and the texture pack from another file; nothing else moves, and an empty
+// folder ends the redirect.
+TEST_F(FileService, RedirectedAssetsOpenElsewhereWithoutCopying) {
+  namespace fs = std::filesystem;
+  writeFile(scratch_ / "assets" / "here.dat", sample(1));
+  writeFile(scratch_ / "elsewhere" / "Sub" / "Far.dat", sample(2));
+  writeFile(scratch_ / "elsewhere" / "here.dat", sample(3));
+  writeFile(scratch_ / "elsewhere" / "textures" / "texturepack.bin", sample(4));
+  writeFile(scratch_ / "my.pack", sample(5));
+  writeFile(scratch_ / "assetsx" / "here.dat", sample(6));
+  const auto sizeOf = [](const char* path) {
+    const PlatformFile f = platformOpenRead(path);
+    if (f == kInvalidFile) return 0u;
+    const uint32_t size = platformFileSize(f);
+    platformClose(f);
+    return size;
+  };
+  const std::string elsewhere = (scratch_ / "elsewhere").string();
+  const std::string pack = (scratch_ / "my.pack").string();
+  platformRedirectAssets(elsewhere.c_str(), pack.c_str());
+  const struct {
+    const char* path;
+    uint32_t size;   // 0: does not open
+  } cases[] = {
+      {"assets\\here.dat", 3},
+      {"ASSETS/sub\\far.DAT", 2},
+      {"assets\\textures\\texturepack.bin", 5},
+      {"Assets/Textures/TexturePack.BIN", 5},
+      {"assetsx\\here.dat", 6},
+      {"assets", 0},
+      {"my.pack", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sizeOf(c.path), c.size) << c.path;
+  platformRedirectAssets(elsewhere.c_str(), "");
+  EXPECT_EQ(sizeOf("assets\\textures\\texturepack.bin"), 4u);
+  platformRedirectAssets("", "");
+  EXPECT_EQ(sizeOf("assets\\here.dat"), 1u);
+  EXPECT_EQ(sizeOf("assets\\textures\\texturepack.bin"), 0u);
 }
 
 #ifndef _WIN32

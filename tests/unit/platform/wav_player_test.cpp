@@ -301,6 +301,15 @@ TEST(WavHeaderCheck, FormatRateAndLengthAreJudgedFromTheHeader) {
   farData.insert(farData.begin() + 36, junk.begin(), junk.end());
   const uint64_t tenMinutes = 600ull * 44100;
   const std::vector<uint8_t> whole = headerOf(pcm, 100);
+  // A plain 1000 Hz format chunk, then one of 384 kHz float in 8 channels: the decoder takes the
+  // first, so no check may judge the file by the second; a file with two is refused.
+  std::vector<uint8_t> twoFormats = headerOf({1, 1, 1000, 16}, 100);
+  const std::vector<uint8_t> second = headerOf({3, 8, 384000, 32}, 0);
+  twoFormats.insert(twoFormats.begin() + 36, second.begin() + 12, second.begin() + 36);
+  WavHeader judged;
+  EXPECT_EQ(judgeWavHeader(twoFormats.data(), static_cast<uint32_t>(twoFormats.size()), twoFormats.size() + 100, &judged),
+            WavVerdict::TwoFormats);
+  EXPECT_EQ(judged.rate, 1000u) << "the format read is the decoder's, the first";
   const struct {
     const char* name;
     std::vector<uint8_t> head;
@@ -318,6 +327,7 @@ TEST(WavHeaderCheck, FormatRateAndLengthAreJudgedFromTheHeader) {
       {"no sample bytes", headerOf(pcm, 0), 0, false, 0},
       {"data chunk past the end of the file", headerOf(pcm, 100), 40, false, 0},
       {"fmt after data", fmtAfterData, 0, false, 0},
+      {"two format chunks", twoFormats, 0, false, 0},
       {"odd chunk padded", padded, 0, true, 100},
       {"data beyond the head", std::vector<uint8_t>(farData.begin(), farData.begin() + kWavHeadBytes),
        farData.size(), false, 0},

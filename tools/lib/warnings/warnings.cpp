@@ -10,6 +10,7 @@
 #include "cutscene/cutscene.h"
 #include "engine.h"
 #include "files.h"
+#include "game/game.h"
 #include "hud/hud.h"
 #include "platform/sdl/wav_header.h"
 #ifndef _WIN32
@@ -43,6 +44,8 @@ const WarningRule kWarningRules[] = {
     {"texture-pack", "a texture pack in the assets folder that the engine refuses (the game uses the generated textures)"},
     {"invisible-entity", "an entity whose sprite slot is fully transparent in the textures in use"},
     {"entity-in-solid", "an entity inside a wall, a door or glass"},
+    {"enemy-speed", "an enemy faster than 64 units a tick (it steps over one-cell walls: only the cell it "
+                    "lands in is tested)"},
     {"camera-in-solid", "a MoveCamera that carries the camera through a cell the player cannot stand in"},
     {"portal-destination", "a portal whose destination level is missing or does not load at its destination "
                            "cell (the game shows \"Cannot load destination level\")"},
@@ -217,6 +220,15 @@ struct Checker {
              "sprite slot " + std::to_string(e.sprite) + " is fully transparent in the textures in use (" +
                  (ctx.pack.empty() ? std::string("the generated ones") : ctx.pack) + "); the game draws nothing");
       }
+      // Byte 0 of the behaviour word is the kind (1 an enemy), byte 2 the step per tick on each
+      // axis; a word of 0 is a default enemy at 2 units or no enemy at all.
+      const uint32_t behavior = static_cast<uint32_t>(e.behavior);
+      const uint32_t speed = behavior >> 16 & 0xFF;
+      if ((behavior & 0xFF) == static_cast<uint32_t>(Enemy) && speed > static_cast<uint32_t>(kCellSize)) {
+        warn("enemy-speed", record, line,
+             "this enemy steps " + std::to_string(speed) + " units a tick on each axis, more than a cell (" +
+                 std::to_string(kCellSize) + "); it steps over one-cell walls, since only the cell it lands in is tested");
+      }
       const int32_t cx = e.x >> 6, cy = e.y >> 6, v = cellAt(cx, cy);
       if (v != Empty && v != PortalCell) {
         warn("entity-in-solid", record, line,
@@ -292,6 +304,7 @@ std::string wavProblem(const std::string& path) {
     case WavVerdict::Playable: return "";
     case WavVerdict::NotRiff: return got < 12 ? "shorter than a WAV header" : "not a RIFF WAVE file";
     case WavVerdict::FormatCut: return "its format chunk is short or does not end within the first " + n(kWavHeadBytes) + " bytes";
+    case WavVerdict::TwoFormats: return "it has two format chunks (the player would decode the first)";
     case WavVerdict::DataBeforeFormat: return "its data comes before its format chunk";
     case WavVerdict::DataPastEnd: return "its data chunk starts past the end of the file";
     case WavVerdict::NoFormat: return "it has no format chunk within the first " + n(kWavHeadBytes) + " bytes";

@@ -287,6 +287,27 @@ TEST(EditModel, BehaviourBytesKeepTheSpritesKind) {
   EXPECT_EQ(d.field(Field::EntityKind, 0), 1);
 }
 
+// The Problems panel warns of an enemy faster than a cell a tick (it would step over one-cell
+// walls), pointing at its record, and not of one at exactly 64 units.
+TEST(EditModel, ProblemsWarnOfAnEnemyFasterThanACell) {
+  for (const int speed : {64, 65, 255}) {
+    Document d;
+    ASSERT_EQ(d.addEntity(Entity{5 * 64 + 32, 5 * 64 + 32, 10, 0, 0, 1}), "");
+    ASSERT_EQ(d.setField(Field::EntitySpeed, 0, speed), "");
+    const std::vector<Problem> problems = checkLevel(d.level());
+    if (speed <= 64) {
+      EXPECT_TRUE(problems.empty()) << speed;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << speed;
+    EXPECT_FALSE(problems[0].fatal);
+    EXPECT_THAT(problems[0].message, ::testing::HasSubstr("entity 0: this enemy steps " + std::to_string(speed) +
+                                                          " units a tick on each axis, more than a cell (64)"));
+    EXPECT_EQ(problems[0].record.kind, RecordKind::Entity);
+    EXPECT_EQ(problems[0].record.index, 0);
+  }
+}
+
 // Every version written as .dat and as .toml reads back to the same records.
 TEST(EditFiles, EveryVersionRoundTrips) {
   TempDir dir;
