@@ -87,6 +87,10 @@ void EditorContext::selectRecord(const RecordRef& r) {
 }
 
 void EditorContext::deleteSelection() {
+  if (!area.selection().empty()) {  // selected cells are emptied, with what stands in them
+    applyEdit(area.erase(doc));
+    return;
+  }
   switch (selected.kind) {
     case RecordKind::Entity: applyEdit(doc.deleteEntity(selected.index)); break;
     case RecordKind::Portal: applyEdit(doc.deletePortal(selected.index)); break;
@@ -95,6 +99,24 @@ void EditorContext::deleteSelection() {
     default: return;
   }
   selected = {RecordKind::Header, 0};
+}
+
+void EditorContext::copyCells() {
+  const std::string why = area.copy(doc);
+  say(why.empty() ? "copied " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
+}
+
+void EditorContext::cutCells() {
+  const std::string why = area.cut(doc);
+  say(why.empty() ? "cut " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
+}
+
+void EditorContext::startPaste() {
+  if (!area.startPaste()) {
+    say("paste: the clipboard is empty (select cells and copy them first)", true);
+    return;
+  }
+  say("pasting " + area.describeClipboard() + ": R turns, M mirrors, a click places, Esc ends");
 }
 
 // ---- Files --------------------------------------------------------------------------------------
@@ -160,6 +182,7 @@ void EditorContext::openLevel(const std::string& file) {
     return;
   }
   doc = Document(std::move(level));
+  area.forget();
   path = file;
   selected = {RecordKind::Header, 0};
   selectedText = -1;
@@ -178,6 +201,7 @@ void EditorContext::openLevel(const std::string& file) {
 
 void EditorContext::newLevel() {
   doc = Document();
+  area.forget();
   path.clear();
   selected = {RecordKind::Header, 0};
   selectedText = -1;
