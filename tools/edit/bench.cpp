@@ -4,8 +4,6 @@
 // opening the
 // largest level the format allows: read, the loader's verdict, the cutscene timeline and the
 // first 3D frame.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,7 +97,7 @@ int main(int argc, char** argv) {
 
   // Opening the largest level.
   Document big = largestLevel();
-  const fs::path file = fs::temp_directory_path() / ("torva-edit-bench-" + std::to_string(getpid()) + ".dat");
+  const fs::path file = fs::temp_directory_path() / ("torva-edit-bench-" + std::to_string(torvapreview::currentProcessId()) + ".dat");
   if (!writeLevel(file.string(), big.level(), error)) {
     std::fprintf(stderr, "torva-edit-bench: %s\n", error.c_str());
     return 1;

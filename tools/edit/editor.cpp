@@ -350,7 +350,7 @@ void Editor::State::writeGeometry() {
   // The rename would put the file in place of a device, a pipe or a folder of that name
   // (/dev/null, say): such a name is left alone.
   std::error_code ec;
-  const fs::file_status st = fs::status(ctx.options.geometryFile, ec);
+  const fs::file_status st = fs::status(torvaio::toPath(ctx.options.geometryFile), ec);
   if (fs::exists(st) && !fs::is_regular_file(st)) return;
   torvaio::writeFileAtomic(ctx.options.geometryFile, std::string(text));
 }
@@ -432,7 +432,7 @@ void Editor::frame() {
   s.writeGeometry();
 
   std::string title =
-      "torva-edit - " + (ctx.path.empty() ? std::string("new level") : fs::path(ctx.path).filename().string());
+      "torva-edit - " + (ctx.path.empty() ? std::string("new level") : torvaio::fromPath(torvaio::toPath(ctx.path).filename()));
   if (ctx.doc.changed()) title += " *";
   ctx.platform.setTitle(title);
 }
