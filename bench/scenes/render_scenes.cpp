@@ -117,6 +117,8 @@ void overlayScene() {
   castWalls();
 }
 
+void drawView() { castWalls(); }
+
 void drawOverlay() {
   drawHud(frameClock.displayedFps);
   drawStatusBar();

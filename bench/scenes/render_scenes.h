@@ -1,7 +1,7 @@
 // The renderer's timing scenes, shared by the benchmark program and the render-timing tool:
-// each sets up the world and pose for one call of castWalls; floorFrame is the baseline. They
-// are compiled once, out of line, into one library that every timing program links, so that
-// the floor each program divides by is the same machine code.
+// each sets up the world and pose for one call of castWalls (drawView); floorFrame is the
+// baseline. They are compiled once, out of line, into one library that every timing program
+// links, so that the floor each program divides by is the same machine code.
 #pragma once
 
 namespace renderScenes {
@@ -20,6 +20,8 @@ void hollowSprites();
 // The game's start level with everything the overlay can show at once (key count, flash, damage
 // border, death box, message, the minimap of a level without an empty cell), the view drawn.
 void overlayScene();
+// The view of the scene as set up: one call of castWalls.
+void drawView();
 // The overlay of one frame: the HUD with its minimap, then the status bar.
 void drawOverlay();
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one

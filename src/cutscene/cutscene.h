@@ -43,25 +43,54 @@ constexpr uint32_t kScriptStopSound = 0xFFFFFFFFu;   // PlaySound param0 -1: sto
 constexpr uint32_t kScriptFadeSteps = 16;            // FadeScreen param0: 0 (none) .. 16 (black)
 constexpr uint32_t kMaxScriptDuration = 3600;        // ticks of a wait, move, turn, caption or fade
 
-// What each opcode's event fields mean: the one description the loader's rules and messages,
-// and the level tools' source format, read. A parameter without a name is not used by the
-// opcode (any value passes).
+// How the script rules check one parameter of an event. The bound is the rule's `limit`; a
+// reference is checked against the level's own record count, its limit being the most records
+// the table can hold.
+enum class ScriptParamCheck : uint8_t {
+  Unused,      // not read by the opcode: any value passes
+  Below,       // a world coordinate: below `limit`
+  CellBelow,   // below `limit`, and with the parameter before it a cell the camera may stand in
+  AtMost,      // at most `limit`
+  Ticks,       // the event's duration in ticks: at most `limit`
+  Text,        // a text record: below the level's textCount
+  Sound,       // kScriptStopSound, or a text record (below textCount) naming a .wav file
+  Portal,      // a portal record: below the level's portalCount
+};
+struct ScriptParamRule {
+  ScriptParamCheck check = ScriptParamCheck::Unused;
+  uint32_t limit = 0;
+};
+
+// What each opcode's event fields mean and the values each accepts: the one description the
+// loader's rules and messages, and the level tools' source format and editor, read. A
+// parameter without a name is not used by the opcode (any value passes).
 struct ScriptOpcodeInfo {
   const char* name;            // as the messages and the level source spell it
   const char* params[3];       // the source format's names of param0..param2; null = unused
-  int32_t durationParam;       // the parameter that is a duration in ticks (at most 3600); -1 none
+  ScriptParamRule rules[3];    // what param0..param2 must hold, checked in that order
   const char* flagName;        // the name of the flag byte when the opcode takes 1; null = 0 only
 };
+namespace scriptrule {
+constexpr ScriptParamRule kUnused{};
+constexpr ScriptParamRule kTicks{ScriptParamCheck::Ticks, kMaxScriptDuration};
+constexpr ScriptParamRule kCameraX{ScriptParamCheck::Below, kWorldSize};
+constexpr ScriptParamRule kCameraY{ScriptParamCheck::CellBelow, kWorldSize};
+constexpr ScriptParamRule kHeading{ScriptParamCheck::AtMost, kMaxHeading};
+constexpr ScriptParamRule kFadeLevel{ScriptParamCheck::AtMost, kScriptFadeSteps};
+constexpr ScriptParamRule kText{ScriptParamCheck::Text, static_cast<uint32_t>(kMaxTexts)};
+constexpr ScriptParamRule kSound{ScriptParamCheck::Sound, static_cast<uint32_t>(kMaxTexts)};
+constexpr ScriptParamRule kPortal{ScriptParamCheck::Portal, static_cast<uint32_t>(kMaxPortals)};
+}  // namespace scriptrule
 inline constexpr ScriptOpcodeInfo kScriptOpcodes[kScriptOpcodeCount] = {
-    {"End", {nullptr, nullptr, nullptr}, -1, nullptr},
-    {"Wait", {"ticks", nullptr, nullptr}, 0, nullptr},
-    {"MoveCamera", {"x", "y", "ticks"}, 2, nullptr},
-    {"TurnCamera", {"angle", "ticks", nullptr}, 1, nullptr},
-    {"ShowCaption", {"text", "ticks", nullptr}, 1, nullptr},
-    {"HideCaption", {nullptr, nullptr, nullptr}, -1, nullptr},
-    {"PlaySound", {"sound", nullptr, nullptr}, -1, "loop"},
-    {"FadeScreen", {"level", "ticks", nullptr}, 1, nullptr},
-    {"TriggerPortal", {"portal", nullptr, nullptr}, -1, nullptr},
+    {"End", {nullptr, nullptr, nullptr}, {}, nullptr},
+    {"Wait", {"ticks", nullptr, nullptr}, {scriptrule::kTicks}, nullptr},
+    {"MoveCamera", {"x", "y", "ticks"}, {scriptrule::kCameraX, scriptrule::kCameraY, scriptrule::kTicks}, nullptr},
+    {"TurnCamera", {"angle", "ticks", nullptr}, {scriptrule::kHeading, scriptrule::kTicks}, nullptr},
+    {"ShowCaption", {"text", "ticks", nullptr}, {scriptrule::kText, scriptrule::kTicks}, nullptr},
+    {"HideCaption", {nullptr, nullptr, nullptr}, {}, nullptr},
+    {"PlaySound", {"sound", nullptr, nullptr}, {scriptrule::kSound}, "loop"},
+    {"FadeScreen", {"level", "ticks", nullptr}, {scriptrule::kFadeLevel, scriptrule::kTicks}, nullptr},
+    {"TriggerPortal", {"portal", nullptr, nullptr}, {scriptrule::kPortal}, nullptr},
 };
 
 // ---- Script rules (one stage of a level load) ---------------------------------------------

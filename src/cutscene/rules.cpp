@@ -51,90 +51,94 @@ bool checkTexts(const TextRecord* texts, uint32_t count) {
   return true;
 }
 
-// The parameters of one event with a known opcode, except its duration (checked after, from
-// the table); the rules that need the level look at its grid, texts and portal count.
-bool checkParameters(const ScriptEvent& e, unsigned index, bool last, const TextRecord* texts,
-                     uint32_t textCount, const uint8_t* grid, uint32_t portalCount) {
+// A camera target's cell is read from the grid: its second coordinate follows a first one that
+// is checked before it, and neither may reach past the grid's world units.
+constexpr bool cameraTargetsStayInTheGrid() {
+  for (const ScriptOpcodeInfo& op : kScriptOpcodes) {
+    for (int k = 0; k < 3; ++k) {
+      if (op.rules[k].check != ScriptParamCheck::CellBelow) continue;
+      if (k == 0 || op.rules[k - 1].check != ScriptParamCheck::Below) return false;
+      if (op.rules[k].limit > kWorldSize || op.rules[k - 1].limit > kWorldSize) return false;
+    }
+  }
+  return true;
+}
+static_assert(cameraTargetsStayInTheGrid(), "a camera target's cell must lie in the grid");
+
+// Parameter `k` of an event with opcode `op` against its row of the opcode table; the rules
+// that need the level look at its grid, texts and portal count. `duration` takes the value of
+// the parameter that is the event's duration.
+bool checkParameter(const ScriptEvent& e, const ScriptOpcodeInfo& op, int k, unsigned index,
+                    const TextRecord* texts, uint32_t textCount, const uint8_t* grid,
+                    uint32_t portalCount, uint32_t& duration) {
   const int32_t at = static_cast<int32_t>(index);
-  const uint32_t p0 = e.param0;
-  const uint32_t p1 = e.param1;
-  switch (e.opcode) {
-    case End:
-      if (!last) {
-        return rejectLevel({LevelPart::Event, LevelRule::Other, at, "opcode", e.opcode, 0},
-                           "event %u: End is not the last event", index);
-      }
+  const uint32_t params[3] = {e.param0, e.param1, e.param2};
+  const uint32_t value = params[k];
+  const ScriptParamRule& rule = op.rules[k];
+  const char* field = kParamFields[k];
+  switch (rule.check) {
+    case ScriptParamCheck::Unused:
       return true;
-    case MoveCamera: {
-      if (p0 >= kWorldSize) {
-        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, "param0", p0, kWorldSize},
-                           "event %u: MoveCamera param0 %u is not below 2048", index,
-                           static_cast<unsigned>(p0));
+    case ScriptParamCheck::Below:
+    case ScriptParamCheck::CellBelow: {
+      if (value >= rule.limit) {
+        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, field, value, rule.limit},
+                           "event %u: %s param%d %u is not below %u", index, op.name, k,
+                           static_cast<unsigned>(value), static_cast<unsigned>(rule.limit));
       }
-      if (p1 >= kWorldSize) {
-        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, "param1", p1, kWorldSize},
-                           "event %u: MoveCamera param1 %u is not below 2048", index,
-                           static_cast<unsigned>(p1));
-      }
-      const uint32_t cx = p0 >> kCellShift;
-      const uint32_t cy = p1 >> kCellShift;
+      if (rule.check == ScriptParamCheck::Below) return true;
+      const uint32_t cx = params[k - 1] >> kCellShift;
+      const uint32_t cy = value >> kCellShift;
       const uint8_t target = grid[cx + cy * kGridSize];
       if (!isWalkable(target)) {
         return rejectLevel({LevelPart::Event, LevelRule::Other, at, "target cell", target, 0},
-                           "event %u: MoveCamera target cell (%u, %u) holds %u, not 0, 6 or 10",
-                           index, static_cast<unsigned>(cx), static_cast<unsigned>(cy), target);
+                           "event %u: %s target cell (%u, %u) holds %u, not 0, 6 or 10", index,
+                           op.name, static_cast<unsigned>(cx), static_cast<unsigned>(cy), target);
       }
       return true;
     }
-    case TurnCamera:
-      if (p0 > kMaxHeading) {
-        return rejectLevel({LevelPart::Event, LevelRule::MoreThan, at, "param0", p0, kMaxHeading},
-                           "event %u: TurnCamera param0 %u is more than 511", index,
-                           static_cast<unsigned>(p0));
+    case ScriptParamCheck::AtMost:
+    case ScriptParamCheck::Ticks:
+      if (value > rule.limit) {
+        return rejectLevel({LevelPart::Event, LevelRule::MoreThan, at, field, value, rule.limit},
+                           "event %u: %s param%d %u is more than %u", index, op.name, k,
+                           static_cast<unsigned>(value), static_cast<unsigned>(rule.limit));
+      }
+      if (rule.check == ScriptParamCheck::Ticks) duration = value;
+      return true;
+    case ScriptParamCheck::Text:
+    case ScriptParamCheck::Portal: {
+      const bool text = rule.check == ScriptParamCheck::Text;
+      const uint32_t count = text ? textCount : portalCount;
+      if (value >= count) {
+        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, field, value, count},
+                           "event %u: %s param%d %u is not below %s %u", index, op.name, k,
+                           static_cast<unsigned>(value), text ? "textCount" : "portalCount",
+                           static_cast<unsigned>(count));
       }
       return true;
-    case ShowCaption:
-      if (p0 >= textCount) {
-        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, "param0", p0, textCount},
-                           "event %u: ShowCaption param0 %u is not below textCount %u", index,
-                           static_cast<unsigned>(p0), static_cast<unsigned>(textCount));
-      }
-      return true;
-    case PlaySound: {
-      if (p0 == kScriptStopSound) return true;
-      if (p0 >= textCount) {
-        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, "param0", p0, textCount},
-                           "event %u: PlaySound param0 %u is neither -1 nor below textCount %u",
-                           index, static_cast<unsigned>(p0), static_cast<unsigned>(textCount));
+    }
+    case ScriptParamCheck::Sound: {
+      if (value == kScriptStopSound) return true;
+      if (value >= textCount) {
+        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, field, value, textCount},
+                           "event %u: %s param%d %u is neither -1 nor below textCount %u", index,
+                           op.name, k, static_cast<unsigned>(value),
+                           static_cast<unsigned>(textCount));
       }
       char why[64];
-      const char* name = texts[p0].text;
+      const char* name = texts[value].text;
       if (!checkFileName(name, kSoundNameScan, ".wav", why, sizeof why)) {
         char shown[4 * kSoundNameScan + 3];
-        return rejectLevel({LevelPart::Event, LevelRule::Other, at, "sound name", p0, 0},
-                           "event %u: PlaySound sound name %s (text %u) %s", index,
+        return rejectLevel({LevelPart::Event, LevelRule::Other, at, "sound name", value, 0},
+                           "event %u: %s sound name %s (text %u) %s", index, op.name,
                            quoteBytes(name, kSoundNameScan, shown, sizeof shown),
-                           static_cast<unsigned>(p0), why);
+                           static_cast<unsigned>(value), why);
       }
       return true;
     }
-    case FadeScreen:
-      if (p0 > kScriptFadeSteps) {
-        return rejectLevel({LevelPart::Event, LevelRule::MoreThan, at, "param0", p0, kScriptFadeSteps},
-                           "event %u: FadeScreen param0 %u is more than 16", index,
-                           static_cast<unsigned>(p0));
-      }
-      return true;
-    case TriggerPortal:
-      if (p0 >= portalCount) {
-        return rejectLevel({LevelPart::Event, LevelRule::NotBelow, at, "param0", p0, portalCount},
-                           "event %u: TriggerPortal param0 %u is not below portalCount %u",
-                           index, static_cast<unsigned>(p0), static_cast<unsigned>(portalCount));
-      }
-      return true;
-    default:   // Wait and HideCaption have nothing but their duration to check
-      return true;
   }
+  return true;
 }
 
 // The order, opcode, flag, parameters and duration of event `i`. `previousTick` carries the
@@ -163,18 +167,14 @@ bool checkEvent(const ScriptEvent& e, uint32_t i, uint32_t count, uint32_t& prev
                : rejectLevel({LevelPart::Event, LevelRule::MoreThan, at, "flag", e.flag, 0},
                              "event %u: flag %u is not 0 (only PlaySound takes 1)", index, e.flag);
   }
-  if (!checkParameters(e, index, i + 1 == count, texts, textCount, grid, portalCount)) {
-    return false;
+  if (e.opcode == End && i + 1 != count) {
+    return rejectLevel({LevelPart::Event, LevelRule::Other, at, "opcode", e.opcode, 0},
+                       "event %u: End is not the last event", index);
   }
   uint32_t duration = 0;
-  if (op.durationParam >= 0) {
-    const uint32_t params[3] = {e.param0, e.param1, e.param2};
-    duration = params[op.durationParam];
-    if (duration > kMaxScriptDuration) {
-      return rejectLevel({LevelPart::Event, LevelRule::MoreThan, at, kParamFields[op.durationParam], duration,
-                          kMaxScriptDuration},
-                         "event %u: %s param%d %u is more than 3600", index, op.name,
-                         static_cast<int>(op.durationParam), static_cast<unsigned>(duration));
+  for (int k = 0; k < 3; ++k) {
+    if (!checkParameter(e, op, k, index, texts, textCount, grid, portalCount, duration)) {
+      return false;
     }
   }
   if (tick + duration > kLastScriptTick) {

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "engine.h"
 #include "files.h"
-#include "platform/headless/headless.h"
 #include "png.h"
-#include "render/render.h"
-#include "world/world.h"
 
 namespace {
 
@@ -34,8 +31,9 @@ struct Picture {
   std::vector<uint8_t> rgba;
 };
 
-// The square of the frame, reduced by averaging (or enlarged by repeating) to size x size.
-Picture reduce(int size) {
+// The square of the frame (kFrameWidth x kFrameHeight, 0x00RRGGBB), reduced by averaging (or
+// enlarged by repeating) to size x size.
+Picture reduce(const std::vector<uint32_t>& frame, int size) {
   Picture pic;
   pic.size = size;
   pic.rgba.resize(size_t(size) * size * 4);
@@ -48,7 +46,7 @@ Picture reduce(int size) {
       uint32_t r = 0, g = 0, b = 0, n = 0;
       for (int sy = ay; sy < by; ++sy)
         for (int sx = ax; sx < bx; ++sx) {
-          uint32_t c = framebuffer[sy * kFrameWidth + x0 + sx];
+          uint32_t c = frame[size_t(sy) * kFrameWidth + x0 + sx];
           r += (c >> 16) & 0xFF;
           g += (c >> 8) & 0xFF;
           b += c & 0xFF;
@@ -133,21 +131,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: torva-icon OUTDIR\n  writes OUTDIR/torva.png, OUTDIR/torva.ico and OUTDIR/torva-SIZE.png (48, 64, 128, 256)\n");
     return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 1;
   }
-  headlessReset();
-  resetGameState();
-  buildTables();
-  buildTextures();
-  buildBuiltinLevel();
-  playerPose.posX = kCameraX;
-  playerPose.posY = kCameraY;
-  playerPose.angle = kCameraAngle;
-  castWalls();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
+  engine.builtinLevel();
+  const std::vector<uint32_t> frame = engine.drawView(kCameraX, kCameraY, kCameraAngle, false);
 
   std::vector<std::vector<uint8_t>> images;
   std::vector<int> sizes;
   std::vector<uint8_t> png;
   for (int size : kSizes) {
-    Picture pic = reduce(size);
+    Picture pic = reduce(frame, size);
     if (size == kPngSize) {
       png = pngBytes(pic);
       images.push_back(png);
@@ -166,7 +159,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> ico = icoBytes(images, sizes);
   std::vector<torvaio::OutputFile> files = {{dir + "/torva.png", png}, {dir + "/torva.ico", ico}};
   for (int size : kThemeSizes) {
-    std::vector<uint8_t> themed = pngBytes(reduce(size));
+    std::vector<uint8_t> themed = pngBytes(reduce(frame, size));
     if (themed.empty()) {
       std::fprintf(stderr, "torva-icon: the %d-pixel PNG could not be encoded\n", size);
       return 1;

@@ -3,22 +3,16 @@
 //
 //   overlay_png font OUT.png            the sheet, glyphs 4x, rows 0x00.., columns ..0..F
 //   overlay_png hud OUT.png [LEVEL] [--dead] [--flash] [--keys N] [--scale N]
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "cli.h"
-#include "cutscene/cutscene.h"
 #include "engine.h"
-#include "game/game.h"
-#include "platform/headless/headless.h"
 #include "png.h"
-#include "render/render.h"
-#include "world/world.h"
-#include "hud/hud.h"
 
 namespace {
 
@@ -44,9 +38,10 @@ struct Image {
 
 // One glyph from the engine's font table at scale s, cells 8 x 8 with the unused columns shaded.
 void glyph(Image& img, int x, int y, int code, int s, uint32_t ink, bool shadeCell) {
+  const std::array<uint8_t, 8> rows = torvaengine::EngineSession::glyphRows(uint8_t(code & 0xFF));
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
-      const bool on = (font[code & 0xFF][row] & (0x80 >> col)) != 0;
+      const bool on = (rows[row] & (0x80 >> col)) != 0;
       uint32_t c = on ? ink : (shadeCell ? (col >= 6 || row == 7 ? 0x202838 : 0x101010) : 0);
       if (on || shadeCell) img.block(x + col * s, y + row * s, s, c);
     }
@@ -81,19 +76,11 @@ int hudFrame(const std::string& out, const std::string& level, bool dead, bool f
              int scale) {
   torvaengine::EngineSession engine;
   engine.generatedTextures();
-  if (!level.empty()) headlessState.commandLine = "torva \"" + level + "\"";
-  parseCommandLine();
-  startLevel();
-  playerStats.dead = dead ? 1 : 0;
-  playerStats.muzzleFlash = flash ? 2 : 0;
-  playerStats.damageFlash = flash ? 2 : 0;
-  playerStats.keys = keys;
-  castWalls();
-  drawHud(frameClock.displayedFps);
-  if (cutscene.active == 0) drawStatusBar();
+  engine.startGame(level);
+  const std::vector<uint32_t> frame = engine.drawGameFrame({dead, flash, keys});
   Image img(kFrameWidth * scale, kFrameHeight * scale, 0);
   for (int y = 0; y < kFrameHeight; ++y)
-    for (int x = 0; x < kFrameWidth; ++x) img.block(x * scale, y * scale, scale, framebuffer[y * kFrameWidth + x]);
+    for (int x = 0; x < kFrameWidth; ++x) img.block(x * scale, y * scale, scale, frame[size_t(y) * kFrameWidth + x]);
   if (!img.save(out)) {
     std::fprintf(stderr, "overlay_png: cannot write %s\n", out.c_str());
     return 1;

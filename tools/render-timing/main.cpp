@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "render/render.h"
 #include "render_scenes.h"
 
 namespace {
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
     const char* name;
     void (*setup)();
     int frames;
-    void (*frame)() = castWalls;   // what is timed
+    void (*frame)() = renderScenes::drawView;   // what is timed
   };
   const Scene scenes[] = {
       {"built-in level, start pose", renderScenes::builtinStart, 200},

@@ -5,6 +5,7 @@
 #include "cutscene/cutscene.h"
 #include "hud/hud.h"
 #include "files.h"
+#include "game/game.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
 #include "world/world.h"
@@ -104,6 +105,31 @@ std::vector<uint32_t> EngineSession::drawCaption(const TextRecord& text, uint32_
   textCount = 0;
   cutscene.captionIndex = -1;
   return std::vector<uint32_t>(framebuffer, framebuffer + kFramePixels);
+}
+
+void EngineSession::builtinLevel() { buildBuiltinLevel(); }
+
+void EngineSession::startGame(const std::string& level) {
+  if (!level.empty()) headlessState.commandLine = "torva \"" + level + "\"";
+  parseCommandLine();
+  startLevel();
+}
+
+std::vector<uint32_t> EngineSession::drawGameFrame(const PlayerShown& player) {
+  playerStats.dead = player.dead ? 1 : 0;
+  playerStats.muzzleFlash = player.flash ? 2 : 0;
+  playerStats.damageFlash = player.flash ? 2 : 0;
+  playerStats.keys = player.keys;
+  castWalls();
+  drawHud(frameClock.displayedFps);
+  if (cutscene.active == 0) drawStatusBar();
+  return std::vector<uint32_t>(framebuffer, framebuffer + kFramePixels);
+}
+
+std::array<uint8_t, 8> EngineSession::glyphRows(uint8_t code) {
+  std::array<uint8_t, 8> rows{};
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = font[code][r];
+  return rows;
 }
 
 EngineSession::Pose EngineSession::pose() const { return {playerPose.posX, playerPose.posY, playerPose.angle}; }

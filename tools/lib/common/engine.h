@@ -7,6 +7,7 @@
 // a level or pack that loads stays live until the next load or reset. The validate calls leave
 // the live records as they were (only the loaders' staging changes).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +69,13 @@ class EngineSession {
   // The frame with the caption overlay as the game draws `text` over a view of one colour,
   // `backdrop`.
   std::vector<uint32_t> drawCaption(const TextRecord& text, uint32_t backdrop);
+  // The engine's own level, as the game plays it when no level file is given: its grid, colours
+  // and start pose in play.
+  void builtinLevel();
+  // The game's start-up on the command line `torva "LEVEL"` (the built-in level when `level` is
+  // empty): the level it names in play, or the built-in one when that does not load, as the
+  // game itself starts.
+  void startGame(const std::string& level);
   // Where the player stands: after a load, the level's start (the start cell's centre).
   struct Pose {
     int32_t x, y, angle;
@@ -76,6 +84,19 @@ class EngineSession {
   // The 3D view the game draws from a pose (world units, heading 0..511), with the HUD and the
   // status bar when `hud`: the 320 x 240 frame, 0x00RRGGBB, row after row.
   std::vector<uint32_t> drawView(int32_t x, int32_t y, int32_t angle, bool hud);
+
+  // What the HUD shows of the player: dead (the death box), the muzzle and damage flashes, the
+  // keys held (0..999).
+  struct PlayerShown {
+    bool dead = false;
+    bool flash = false;
+    int32_t keys = 0;
+  };
+  // The frame the game draws at the live pose with the player so: the 3D view, the HUD and,
+  // unless a cutscene plays, the status bar.
+  std::vector<uint32_t> drawGameFrame(const PlayerShown& player);
+  // The 8 rows of glyph `code` of the engine's font, the leftmost pixel in bit 7.
+  static std::array<uint8_t, 8> glyphRows(uint8_t code);
 
   // The step of `distance` world units along heading `angle` (0..511), with the game's own
   // tables (which this session built), as the player's walk takes it.

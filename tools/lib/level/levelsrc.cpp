@@ -216,54 +216,60 @@ std::string describeBehavior(uint32_t word, uint32_t sprite) {
 
 }  // namespace
 
+// The keys, slots, kinds and ranges come from the engine's own opcode table (the loader checks
+// the same rows); this table adds each argument's unit and the editor's label and hint.
 namespace {
 constexpr const char* kTicks = "ticks (60 per second)";
-constexpr int64_t kLastText = kMaxTexts - 1;
-constexpr int64_t kLastWorldUnit = kMaxEntityCoord;
-}  // namespace
+constexpr const char* kWorldUnits = "world units (64 per cell)";
 
-// The names come from the engine's own opcode table (the loader's messages use the same ones);
-// this table adds how the source writes each argument, its unit and its range.
-namespace {
-constexpr const ScriptOpcodeInfo (&kOps)[kScriptOpcodeCount] = kScriptOpcodes;
+// Parameter `slot` of opcode `op` as the source writes it.
+constexpr EventArg param(ScriptOpcode op, int slot, const char* unit, const char* label,
+                         const char* hint = nullptr) {
+  const ScriptParamRule& rule = kScriptOpcodes[op].rules[slot];
+  ArgValue value = ArgValue::Number;
+  int64_t hi = rule.limit;
+  switch (rule.check) {
+    case ScriptParamCheck::Below:
+    case ScriptParamCheck::CellBelow: hi = int64_t{rule.limit} - 1; break;
+    case ScriptParamCheck::Text: value = ArgValue::TextRef; hi = int64_t{rule.limit} - 1; break;
+    case ScriptParamCheck::Sound: value = ArgValue::SoundRef; hi = int64_t{rule.limit} - 1; break;
+    case ScriptParamCheck::Portal: value = ArgValue::PortalRef; hi = int64_t{rule.limit} - 1; break;
+    default: break;
+  }
+  return {kScriptOpcodes[op].params[slot], static_cast<EventSlot>(slot), value, unit, 0, hi, label, hint};
+}
+
+// The flag byte of opcode `op`, a yes or no.
+constexpr EventArg flag(ScriptOpcode op, const char* unit, const char* label) {
+  return {kScriptOpcodes[op].flagName, EventSlot::Flag, ArgValue::Boolean, unit, 0, 1, label};
+}
+
+// Opcode `op` with its arguments in the order the source lists them; a camera target
+// (a coordinate whose cell is checked) lets a cell = [x, y] stand for it.
+constexpr OpcodeSchema opcode(ScriptOpcode op, EventArg a = {}, EventArg b = {}, EventArg c = {}) {
+  uint8_t count = 0;
+  for (const EventArg& arg : {a, b, c}) count += arg.key != nullptr ? 1 : 0;
+  bool takesCell = false;
+  for (const ScriptParamRule& rule : kScriptOpcodes[op].rules) takesCell |= rule.check == ScriptParamCheck::CellBelow;
+  return {op, kScriptOpcodes[op].name, count, {a, b, c}, takesCell};
+}
 }  // namespace
 
 const OpcodeSchema kOpcodeSchemas[9] = {
-    {End, kOps[End].name, 0, {}, false},
-    {Wait, kOps[Wait].name, 1,
-     {{kOps[Wait].params[0], EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}}, false},
-    {MoveCamera, kOps[MoveCamera].name, 3,
-     {{kOps[MoveCamera].params[0], EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit,
-       "target x"},
-      {kOps[MoveCamera].params[1], EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit,
-       "target y"},
-      {kOps[MoveCamera].params[2], EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
-     true},
-    {TurnCamera, kOps[TurnCamera].name, 2,
-     {{kOps[TurnCamera].params[0], EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, kMaxHeading,
-       "heading"},
-      {kOps[TurnCamera].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
-     false},
-    {ShowCaption, kOps[ShowCaption].name, 2,
-     {{kOps[ShowCaption].params[0], EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText, "text"},
-      {kOps[ShowCaption].params[1], EventSlot::Param1, ArgValue::Number, "ticks (60 per second; 0 = until hidden)", 0,
-       kMaxEventTicks, "duration", "0 = until hidden"}},
-     false},
-    {HideCaption, kOps[HideCaption].name, 0, {}, false},
-    {PlaySound, kOps[PlaySound].name, 2,
-     {{kOps[PlaySound].params[0], EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText,
-       "sound text", "-1 = stop: 4294967295"},
-      {kOps[PlaySound].flagName, EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1, "loop"}},
-     false},
-    {FadeScreen, kOps[FadeScreen].name, 2,
-     {{kOps[FadeScreen].params[0], EventSlot::Param0, ArgValue::Number, "sixteenths of darkness (16 = black)", 0,
-       kScriptFadeSteps, "fade level"},
-      {kOps[FadeScreen].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
-     false},
-    {TriggerPortal, kOps[TriggerPortal].name, 1,
-     {{kOps[TriggerPortal].params[0], EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1,
-       "portal"}},
-     false},
+    opcode(End),
+    opcode(Wait, param(Wait, 0, kTicks, "duration")),
+    opcode(MoveCamera, param(MoveCamera, 0, kWorldUnits, "target x"), param(MoveCamera, 1, kWorldUnits, "target y"),
+           param(MoveCamera, 2, kTicks, "duration")),
+    opcode(TurnCamera, param(TurnCamera, 0, "angle units (512 per turn)", "heading"),
+           param(TurnCamera, 1, kTicks, "duration")),
+    opcode(ShowCaption, param(ShowCaption, 0, "text record", "text"),
+           param(ShowCaption, 1, "ticks (60 per second; 0 = until hidden)", "duration", "0 = until hidden")),
+    opcode(HideCaption),
+    opcode(PlaySound, param(PlaySound, 0, "text record naming a .wav file", "sound text", "-1 = stop: 4294967295"),
+           flag(PlaySound, "true = loop, false = once", "loop")),
+    opcode(FadeScreen, param(FadeScreen, 0, "sixteenths of darkness (16 = black)", "fade level"),
+           param(FadeScreen, 1, kTicks, "duration")),
+    opcode(TriggerPortal, param(TriggerPortal, 0, "portal record", "portal")),
 };
 
 const OpcodeSchema* opcodeSchema(uint32_t opcode) { return opcode <= 8 ? &kOpcodeSchemas[opcode] : nullptr; }
