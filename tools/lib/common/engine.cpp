@@ -85,8 +85,9 @@ EngineSession::CutsceneRun EngineSession::playCutscene(size_t maxTicks) {
   startCutscene();
   while (cutscene.active != 0 && run.ticks.size() < maxTicks) {
     updateCutscene();
-    run.ticks.push_back(
-        {playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex, cutscene.screenFade});
+    run.ticks.push_back({playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex,
+                         cutscene.screenFade, cutscene.nextEvent, cutscene.moveStartX, cutscene.moveStartY,
+                         cutscene.active != 0});
     if (transitionState != Idle) {
       run.portal = true;
       return run;
@@ -131,6 +132,13 @@ std::array<uint8_t, 8> EngineSession::glyphRows(uint8_t code) {
   for (size_t r = 0; r < rows.size(); ++r) rows[r] = font[code][r];
   return rows;
 }
+
+std::vector<Entity> EngineSession::entities() const {
+  const int32_t count = entityCount < 0 ? 0 : entityCount > kMaxEntities ? kMaxEntities : entityCount;
+  return std::vector<Entity>(::entities, ::entities + count);
+}
+
+int32_t EngineSession::cell(int32_t x, int32_t y) const { return cellAt(x, y); }
 
 EngineSession::Pose EngineSession::pose() const { return {playerPose.posX, playerPose.posY, playerPose.angle}; }
 

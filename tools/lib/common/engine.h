@@ -59,6 +59,10 @@ class EngineSession {
     int32_t posX, posY, angle;   // the camera after the tick
     int32_t captionIndex;        // -1 = none
     int32_t screenFade;          // 0..16
+    uint32_t nextEvent = 0;      // the events dispatched so far (the next one's index)
+    int32_t moveStartX = 0;      // where the last camera move started, world units
+    int32_t moveStartY = 0;
+    bool active = false;         // the script still plays after the tick
   };
   struct CutsceneRun {
     std::vector<CutsceneTick> ticks;   // ticks[t - 1] is the state after tick t
@@ -76,6 +80,10 @@ class EngineSession {
   // empty): the level it names in play, or the built-in one when that does not load, as the
   // game itself starts.
   void startGame(const std::string& level);
+  // The entities as the last load left them (world units), in record order.
+  std::vector<Entity> entities() const;
+  // The value of live cell (x, y); a cell outside the grid reads as the border wall.
+  int32_t cell(int32_t x, int32_t y) const;
   // Where the player stands: after a load, the level's start (the start cell's centre).
   struct Pose {
     int32_t x, y, angle;

@@ -102,6 +102,7 @@ struct WarnAt {
 };
 
 struct Checker {
+  torvaengine::EngineSession& engine;
   const LevelData& level;
   const WarningContext& ctx;
   std::vector<LevelWarning>& out;
@@ -207,29 +208,30 @@ struct Checker {
 
   // The entities as the loader left them (world units, in the live records).
   void entitiesCheck() {
-    for (int32_t i = 0; i < entityCount; ++i) {
+    const std::vector<Entity> entities = engine.entities();
+    const std::vector<uint32_t> slots = engine.textureSlots();
+    for (size_t i = 0; i < entities.size(); ++i) {
       const Entity& e = entities[i];
       if (e.sprite == 0) continue;   // inactive
       const WarnAt record{LevelPart::Entity, static_cast<int>(i)};
       const int line = lineOf(level.entityLines, static_cast<size_t>(i));
       // Without an assets folder or a pack the textures the game will use are not known.
       bool clear = !texturesKnown;
-      for (Color c : textureBank.slots[e.sprite]) clear = clear || c != transparentColor;
+      const size_t first = size_t{e.sprite} * kTexels;
+      for (size_t k = first; k < first + kTexels && k < slots.size(); ++k) clear = clear || slots[k] != transparentColor;
       if (!clear) {
         warn("invisible-entity", record, line,
              "sprite slot " + std::to_string(e.sprite) + " is fully transparent in the textures in use (" +
                  (ctx.pack.empty() ? std::string("the generated ones") : ctx.pack) + "); the game draws nothing");
       }
-      // Byte 0 of the behaviour word is the kind (1 an enemy), byte 2 the step per tick on each
-      // axis; a word of 0 is a default enemy at 2 units or no enemy at all.
-      const uint32_t behavior = static_cast<uint32_t>(e.behavior);
-      const uint32_t speed = behavior >> 16 & 0xFF;
-      if ((behavior & 0xFF) == static_cast<uint32_t>(Enemy) && speed > static_cast<uint32_t>(kCellSize)) {
+      // Only the cell a step lands in is tested, so a step longer than a cell can clear a wall.
+      const EntityBehavior behavior = decodeBehavior(static_cast<uint32_t>(e.behavior), static_cast<uint32_t>(e.sprite));
+      if (behavior.kind == Enemy && behavior.speed > kCellSize) {
         warn("enemy-speed", record, line,
-             "this enemy steps " + std::to_string(speed) + " units a tick on each axis, more than a cell (" +
+             "this enemy steps " + std::to_string(behavior.speed) + " units a tick on each axis, more than a cell (" +
                  std::to_string(kCellSize) + "); it steps over one-cell walls, since only the cell it lands in is tested");
       }
-      const int32_t cx = e.x >> 6, cy = e.y >> 6, v = cellAt(cx, cy);
+      const int32_t cx = e.x >> 6, cy = e.y >> 6, v = engine.cell(cx, cy);
       if (v != Empty && v != PortalCell) {
         warn("entity-in-solid", record, line,
              "at (" + std::to_string(e.x) + ", " + std::to_string(e.y) + ") it stands in cell (" + std::to_string(cx) +
@@ -241,27 +243,26 @@ struct Checker {
 
   // Plays the script from the start pose, tick by tick, as the game does.
   void camera() {
-    if (eventCount == 0) return;
-    startCutscene();
+    if (level.events.empty()) return;
+    const torvaengine::EngineSession::CutsceneRun run = engine.playCutscene(kMaxScriptTicks);
     int32_t moveEvent = -1, reported = -1;
-    for (uint32_t tick = 0; tick < kMaxScriptTicks && cutscene.active; ++tick) {
-      const uint32_t before = cutscene.nextEvent;
-      updateCutscene();
-      for (uint32_t i = before; i < cutscene.nextEvent && i < static_cast<uint32_t>(eventCount); ++i) {
-        if (scriptEvents[i].opcode == MoveCamera) moveEvent = static_cast<int32_t>(i);
+    uint32_t before = 0;
+    for (const torvaengine::EngineSession::CutsceneTick& t : run.ticks) {
+      for (uint32_t i = before; i < t.nextEvent && i < level.events.size(); ++i) {
+        if (level.events[i].opcode == MoveCamera) moveEvent = static_cast<int32_t>(i);
       }
-      if (!cutscene.active || moveEvent < 0 || moveEvent == reported) continue;
-      const int32_t cx = playerPose.posX >> 6, cy = playerPose.posY >> 6, v = cellAt(cx, cy);
+      before = t.nextEvent;
+      if (!t.active || moveEvent < 0 || moveEvent == reported) continue;
+      const int32_t cx = t.posX >> 6, cy = t.posY >> 6, v = engine.cell(cx, cy);
       if (standable(v)) continue;
       reported = moveEvent;
-      const ScriptEvent& e = scriptEvents[moveEvent];
+      const ScriptEvent& e = level.events[static_cast<size_t>(moveEvent)];
       warn("camera-in-solid", WarnAt{LevelPart::Event, moveEvent}, eventLine(static_cast<size_t>(moveEvent)),
-           "MoveCamera from (" + std::to_string(cutscene.moveStartX) + ", " + std::to_string(cutscene.moveStartY) +
+           "MoveCamera from (" + std::to_string(t.moveStartX) + ", " + std::to_string(t.moveStartY) +
                ") to (" + std::to_string(e.param0) + ", " + std::to_string(e.param1) + ") passes through cell (" +
                std::to_string(cx) + ", " + std::to_string(cy) + "), " + cellName(v) +
                "; the game shows the view from inside it");
     }
-    stopCutscene();
   }
 
   void portalsCheck() {
@@ -347,7 +348,7 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
                    pack + " is refused by the engine (see torva-pack info); the game uses the generated textures",
                    LevelPart::None, -1});
   }
-  Checker c{level, used, out, !ctx.assetsDir.empty() || !pack.empty()};
+  Checker c{engine, level, used, out, !ctx.assetsDir.empty() || !pack.empty()};
   c.captions();
   c.sounds();
   c.colours();
