@@ -110,7 +110,7 @@ check(any(t["active"] and t["angle"] not in (0, 4) for t in gate), "the intro lo
 # Every cutscene that ends without leaving its level (End, Tab) leaves the player on the
 # level's start cell facing its start heading; the ending's leaves the level.
 starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "hub2.dat": (1056, 352, 128),
-          "hub3.dat": (1760, 1056, 256), "level2.dat": (160, 1056, 0),
+          "hub3.dat": (1760, 1056, 256), "level2.dat": (1056, 1824, 384),
           "crypt.dat": (160, 1056, 0), "level3.dat": (160, 1056, 0), "finale.dat": (288, 1056, 0)}
 ended = 0
 for prev, t in zip(ticks, ticks[1:]):
@@ -141,11 +141,16 @@ check(min(t["health"] for t in ticks) < 50, "the health falls below half")
 lowest = {level: min(t["health"] for t in during(level)) for level in route[:-2]}
 check(lowest["finale.dat"] < during("finale.dat")[0]["health"] and lowest["finale.dat"] == min(lowest.values()),
       "the Throne's fight costs the most: the lowest health by level %r" % lowest)
-# Every enemy of the Gatehouse's first visit and of the wings and the Throne is shot dead.
+# Every enemy of the Gatehouse's first visit and of the wings and the Throne is shot dead; in
+# the Armoury, whose ring of halls the walkthrough takes by the west side, every enemy that came
+# for the player (the forge's imps on the east side never see it).
 for level in ("level2.dat", "crypt.dat", "level3.dat", "finale.dat"):
     last = during(level)[-1]
-    alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3]
+    alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3
+             and (level != "level2.dat" or e[5] != 0)]
     check(not alive, "%s: enemies left alive: %r" % (level, alive))
+check(sum(1 for e in during("level2.dat")[-1]["entities"] if e[3] == 1 and e[5] == 0) == 3,
+      "the Armoury's east side keeps its three imps: the ring's other way round")
 first_gate = ticks[:next(i for i, t in enumerate(ticks) if name(t) != "map.dat")]
 check(all(e[5] == 3 or e[2] == 0 for e in first_gate[-1]["entities"] if e[3] == 1), "the Gatehouse's enemies are shot dead")
 # The keys: one in each wing.
