@@ -111,7 +111,7 @@ check(any(t["active"] and t["angle"] not in (0, 4) for t in gate), "the intro lo
 # level's start cell facing its start heading; the ending's leaves the level.
 starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "hub2.dat": (1056, 352, 128),
           "hub3.dat": (1760, 1056, 256), "level2.dat": (1056, 1824, 384),
-          "crypt.dat": (160, 1056, 0), "level3.dat": (160, 1056, 0), "finale.dat": (288, 1056, 0)}
+          "crypt.dat": (160, 1056, 0), "level3.dat": (1056, 160, 128), "finale.dat": (288, 1056, 0)}
 ended = 0
 for prev, t in zip(ticks, ticks[1:]):
     if prev["active"] and not t["active"] and name(t) == name(prev) and name(t) in starts:
@@ -138,16 +138,22 @@ for level, index, what in (("map.dat", 0, "the brute (speed 1)"), ("map.dat", 1,
                            ("level3.dat", 1, "a Sanctum soldier")):
     check(hits(level, index) > 0, "%s of %s reaches the player and hits" % (what, level))
 check(min(t["health"] for t in ticks) < 50, "the health falls below half")
-lowest = {level: min(t["health"] for t in during(level)) for level in route[:-2]}
-check(lowest["finale.dat"] < during("finale.dat")[0]["health"] and lowest["finale.dat"] == min(lowest.values()),
-      "the Throne's fight costs the most: the lowest health by level %r" % lowest)
-# Every enemy of the Gatehouse's first visit and of the wings and the Throne is shot dead; in
-# the Armoury, whose ring of halls the walkthrough takes by the west side, every enemy that came
-# for the player (the forge's imps on the east side never see it).
+spans = []   # the ticks of each visit of a level, in order
+for t in ticks:
+    if not spans or name(t) != name(spans[-1][0]):
+        spans.append([])
+    spans[-1].append(t)
+lowest = {name(v[0]): min(t["health"] for t in v) for v in spans[:-2]}
+lost = {name(v[0]): v[0]["health"] - min(t["health"] for t in v) for v in spans[:-2]}
+check(lost["finale.dat"] == max(lost.values()) and lowest["finale.dat"] == min(lowest.values()),
+      "the Throne's fight costs the most and brings the health to its lowest: lost %r, lowest %r" % (lost, lowest))
+# Every enemy of the Gatehouse's first visit, the Crypt and the Throne is shot dead; in the
+# Armoury and the Sanctum, whose rings the walkthrough takes by one side, every enemy that came
+# for the player (those of the other side never see it).
 for level in ("level2.dat", "crypt.dat", "level3.dat", "finale.dat"):
     last = during(level)[-1]
     alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3
-             and (level != "level2.dat" or e[5] != 0)]
+             and (level not in ("level2.dat", "level3.dat") or e[5] != 0)]
     check(not alive, "%s: enemies left alive: %r" % (level, alive))
 check(sum(1 for e in during("level2.dat")[-1]["entities"] if e[3] == 1 and e[5] == 0) == 3,
       "the Armoury's east side keeps its three imps: the ring's other way round")
