@@ -111,7 +111,7 @@ check(any(t["active"] and t["angle"] not in (0, 4) for t in gate), "the intro lo
 # level's start cell facing its start heading; the ending's leaves the level.
 starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "hub2.dat": (1056, 352, 128),
           "hub3.dat": (1760, 1056, 256), "level2.dat": (1056, 1824, 384),
-          "crypt.dat": (160, 1056, 0), "level3.dat": (1056, 160, 128), "finale.dat": (288, 1056, 0)}
+          "crypt.dat": (224, 160, 128), "level3.dat": (1056, 160, 128), "finale.dat": (288, 1056, 0)}
 ended = 0
 for prev, t in zip(ticks, ticks[1:]):
     if prev["active"] and not t["active"] and name(t) == name(prev) and name(t) in starts:
@@ -147,13 +147,13 @@ lowest = {name(v[0]): min(t["health"] for t in v) for v in spans[:-2]}
 lost = {name(v[0]): v[0]["health"] - min(t["health"] for t in v) for v in spans[:-2]}
 check(lost["finale.dat"] == max(lost.values()) and lowest["finale.dat"] == min(lowest.values()),
       "the Throne's fight costs the most and brings the health to its lowest: lost %r, lowest %r" % (lost, lowest))
-# Every enemy of the Gatehouse's first visit, the Crypt and the Throne is shot dead; in the
-# Armoury and the Sanctum, whose rings the walkthrough takes by one side, every enemy that came
-# for the player (those of the other side never see it).
+# Every enemy of the Gatehouse's first visit and the Throne is shot dead; in the wings, whose
+# loops the walkthrough takes by one way, every enemy that came for the player (those along the
+# other ways never see it).
 for level in ("level2.dat", "crypt.dat", "level3.dat", "finale.dat"):
     last = during(level)[-1]
     alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3
-             and (level not in ("level2.dat", "level3.dat") or e[5] != 0)]
+             and (level == "finale.dat" or e[5] != 0)]
     check(not alive, "%s: enemies left alive: %r" % (level, alive))
 check(sum(1 for e in during("level2.dat")[-1]["entities"] if e[3] == 1 and e[5] == 0) == 3,
       "the Armoury's east side keeps its three imps: the ring's other way round")
@@ -163,8 +163,9 @@ check(all(e[5] == 3 or e[2] == 0 for e in first_gate[-1]["entities"] if e[3] == 
 for level, count in (("level2.dat", 1), ("crypt.dat", 2), ("level3.dat", 3)):
     check(during(level)[-1]["keys"] == count, "%s: %d keys after it" % (level, count))
 crypt = during("crypt.dat")
-check(any(b["health"] > a["health"] and b["posY"] > 1300 for a, b in zip(crypt, crypt[1:])),
-      "the Crypt's secret ossuary: health taken beyond the ossuary's door")
+check(any(b["health"] > a["health"] and (b["posX"] >> 6) in (11, 12) and (b["posY"] >> 6) in (15, 16)
+          for a, b in zip(crypt, crypt[1:])),
+      "the Crypt's secret ossuary: health taken inside the hollow tomb block")
 check(any(t["transitionState"] == 1 for t in gate), "the Gatehouse's portal fades")
 last_armoury = max(i for i, t in enumerate(ticks) if name(t) == "level2.dat")
 check(all(t["transitionState"] == 0 for t in ticks[last_armoury - 2:last_armoury + 3]), "the Armoury's way out has no fade")
