@@ -9,7 +9,7 @@ VERSION := $(shell awk '/^project/ {print $$3; exit}' CMakeLists.txt)
 
 .PHONY: all deps configure build build-linux build-asan build-win32 build-fuzz assets run run-win32 \
         test test-unit test-asan test-win32 test-e2e test-fuzz check bench fuzz clean \
-        install uninstall deb dist dist-win32 test-packages
+        install uninstall deb dist dist-win32 test-packages package-build
 
 all: build
 
@@ -63,14 +63,25 @@ fuzz: build-fuzz
 	@bash scripts/run-fuzz long
 
 # ---- Shipping ----------------------------------------------------------------------------
-install: assets
+# `make install` and `make deb` install no packages: they check what the build needs and name
+# what is missing (`make deps` installs everything).
+package-build:
+	@cmake --preset linux $(CMAKE_QUIET)
+	@cmake --build build/linux -j$(JOBS)
+	@bash scripts/make-assets build/linux build/game
+
+install:
+	@bash scripts/install-deps --check-install
+	@$(MAKE) --no-print-directory package-build
 	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install install
 
 uninstall:
 	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" bash scripts/install uninstall
 
 # build/torva_VERSION_ARCH.deb, for `apt install ./build/torva_*.deb`.
-deb: assets
+deb:
+	@bash scripts/install-deps --check-deb
+	@$(MAKE) --no-print-directory package-build
 	@bash scripts/make-deb build/linux build/game build
 
 # build/torva-VERSION.tar.gz: the sources of the commit checked out (git archive of HEAD).

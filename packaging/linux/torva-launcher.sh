@@ -5,8 +5,13 @@
 # installed campaign. Nothing is written under the installation prefix.
 #
 #   torva [LEVEL]          a level named by a path from the current folder is passed on as an
-#                          absolute path; any other name is the game's own (under assets\)
+#                          absolute path; any other name is the game's own (under assets\). A
+#                          name that is neither is reported against both folders and passed on
+#                          from the current one, so the game's own message names that path too.
 #   torva --help | --version | --preview:NAME    passed to the game unchanged
+#
+# TORVA_RECORD=FILE (record the session's keys) names a file from the current folder: it is
+# passed on as an absolute path, since the game runs in the game folder.
 set -u
 
 # The prefix is found from where this script lies, so a tree installed under DESTDIR or moved
@@ -43,11 +48,39 @@ if [ -L "$link" ] || [ ! -e "$link" ]; then
   fi
 fi
 
+case ${TORVA_RECORD-} in
+  ''|/*) ;;
+  *) TORVA_RECORD=$(pwd -P)/$TORVA_RECORD; export TORVA_RECORD ;;
+esac
+
+# in_game_assets NAME: whether the game would find NAME in the game folder, as it resolves a
+# level (under assets\ unless it starts with assets\; "\" a separator; any case).
+in_game_assets() {
+  local rel
+  rel=$(printf '%s' "$1" | tr '\\' '/')
+  case $rel in
+    [Aa][Ss][Ss][Ee][Tt][Ss]/*) ;;
+    *) rel=assets/$rel ;;
+  esac
+  [ -e "$folder/$rel" ] && return 0
+  # Glob characters of the name stand for themselves.
+  rel=$(printf '%s' "$rel" | sed 's/[][*?\\]/\\&/g')
+  [ -n "$(find -L "$folder/assets/" -ipath "$folder/$rel" -print -quit 2>/dev/null)" ]
+}
+
 if [ $# -ge 1 ]; then
   level=$1
   case $level in
-    /*) ;;
-    *) if [ -f "$level" ]; then level=$(pwd -P)/$level; fi ;;
+    /*|\\*|?:*) ;;   # absolute, as the game takes it
+    *)
+      if [ -f "$level" ]; then
+        level=$(pwd -P)/$level
+      elif ! in_game_assets "$level"; then
+        here=$(pwd -P)
+        echo "torva: $level: no such level in this folder ($here) nor in the game's assets ($folder/assets)" >&2
+        level=$here/$level
+      fi
+      ;;
   esac
   cd -- "$folder" || exit 1
   exec "$game" "$level"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows zip (scripts/make-dist-win32) unzipped into an empty folder: every program and the
-# campaign are there, no .exe needs a DLL beyond the system's, the texts have CRLF line ends,
+# The Windows zip (scripts/make-dist-win32) unzipped into an empty folder: it holds one folder,
+# torva-VERSION/, with every program, the campaign, a README for players and the third-party
+# notices; no .exe needs a DLL beyond the system's or carries a link time, the texts have CRLF line ends,
 # torva.exe carries its icon and version resources; under wine torva.exe plays the campaign's
 # first level there, every tool answers --help, and torva-level.exe validate agrees with the
 # Linux tool on the campaign and on a broken level.
@@ -12,9 +13,12 @@ programs=(torva torva-play torva-preview torva-level torva-pack torva-art torva-
 
 zip=$(bash "$E2E_ROOT/scripts/make-dist-win32" "$E2E_ROOT/build/win32" "$E2E_ROOT/build/game" "$E2E_TMP" 2>&1) ||
   fail "make-dist-win32 failed: $zip"
-dir=$E2E_TMP/unzipped
-mkdir "$dir"
-(cd "$dir" && unzip -q "$zip") || fail "unzip failed"
+version=$(sed -n 's/^project(torva VERSION \([^ ]*\) .*/\1/p' "$E2E_ROOT/CMakeLists.txt")
+mkdir "$E2E_TMP/unzipped"
+(cd "$E2E_TMP/unzipped" && unzip -q "$zip") || fail "unzip failed"
+top=$(cd "$E2E_TMP/unzipped" && ls -A)
+[ "$top" = "torva-$version" ] || fail "the zip does not unpack into the one folder torva-$version/: $top"
+dir=$E2E_TMP/unzipped/torva-$version
 
 # ---- contents -------------------------------------------------------------------------------
 expected=$(
@@ -23,6 +27,7 @@ expected=$(
     (cd "$E2E_ROOT/build/game" && find assets -type f)
     echo README.txt
     echo LICENSE.txt
+    echo THIRD-PARTY.txt
   } | LC_ALL=C sort
 )
 diff -u <(echo "$expected") <(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >&2 ||
@@ -36,8 +41,9 @@ for p in "${programs[@]}"; do
     esac
   done
   i686-w64-mingw32-objdump -f "$dir/$p.exe" | grep -q 'file format pei-i386' || fail "$p.exe is not a 32-bit program"
+  i686-w64-mingw32-objdump -p "$dir/$p.exe" | grep -q '^Time/Date.*1970' || fail "$p.exe carries its link time"
 done
-for t in README.txt LICENSE.txt; do
+for t in README.txt LICENSE.txt THIRD-PARTY.txt; do
   python3 - "$dir/$t" <<'PY' || fail "$t does not have CRLF line ends"
 import sys
 d = open(sys.argv[1], "rb").read()
@@ -45,10 +51,18 @@ sys.exit(0 if d and d.endswith(b"\r\n") and d.count(b"\n") == d.count(b"\r\n") e
 PY
 done
 cmp -s <(tr -d '\r' <"$dir/LICENSE.txt") "$E2E_ROOT/LICENSE" || fail "LICENSE.txt is not the licence"
+# The README is the players': how to start, the controls, the tools, where files go.
+for want in "double-click torva.exe" "Controls" "F12" "torva-level.exe" "Where files go" "screenshot.bmp"; do
+  grep -qF "$want" "$dir/README.txt" || fail "README.txt does not tell '$want'"
+done
+grep -qF "make test" "$dir/README.txt" && fail "README.txt is the developers' README"
+for piece in CLI11 toml++ "stb (stb_image" zlib "mingw-w64 runtime" "mingw-w64 winpthreads"; do
+  grep -qF "$piece" "$dir/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not name $piece"
+done
+grep -qF "Redistributions in binary form must reproduce" "$dir/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt lacks CLI11's licence"
 
 # The resource directory of torva.exe: an icon group (type 14) whose icons are the .ico's, and a
 # version record (type 16) naming the product and the version.
-version=$(sed -n 's/^project(torva VERSION \([^ ]*\) .*/\1/p' "$E2E_ROOT/CMakeLists.txt")
 python3 - "$dir/torva.exe" "$E2E_ROOT/assets-src/icon/torva.ico" "$version" <<'PY' || fail "torva.exe lacks its resources"
 import struct, sys
 exe = open(sys.argv[1], "rb").read()
@@ -88,7 +102,7 @@ text = leaf_data(types[16]).decode("utf-16-le", "replace")
 for want in ("ProductName", "Torva Engine 3D", "FileVersion", sys.argv[3], "FileDescription"):
     if want not in text: sys.exit("the version record lacks " + want)
 PY
-note "$(echo "$expected" | wc -l) files; no DLL beyond the system's; CRLF texts; icon and version resources"
+note "torva-$version/: $(echo "$expected" | wc -l) files; no DLL beyond the system's, no link time; a player's README and the notices; icon and version resources"
 
 # ---- under wine -----------------------------------------------------------------------------
 e2e_display

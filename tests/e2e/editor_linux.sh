@@ -6,11 +6,7 @@
 # torva-level's render of the saved file at the start pose. Then Play starts the real game on it
 # without touching the campaign's folder, and an unsaved edit makes closing ask.
 source "$(dirname "$0")/lib.sh"
-EDITOR=$E2E_ROOT/build/linux/torva-edit
-LEVEL_TOOL=$E2E_ROOT/build/linux/torva-level
-[ -x "$EDITOR" ] || fail "build/linux/torva-edit is missing"
-[ -x "$LEVEL_TOOL" ] || fail "build/linux/torva-level is missing"
-[ -f "$E2E_ASSETS/level2.dat" ] || fail "the game assets are missing (scripts/make-assets)"
+source "$(dirname "$0")/editor_lib.bash"
 cd "$E2E_TMP"
 mkdir -p campaign/textures home
 cp "$E2E_ASSETS/level2.dat" campaign/
@@ -42,36 +38,8 @@ PY
 e2e_display
 # The game that Play starts needs no sound here (no audio device: it would say so on stderr).
 export SDL_AUDIODRIVER=dummy
-HOME=$E2E_TMP/home "$EDITOR" --geometry-file geo.txt >editor.out 2>editor.err &
-PID=$!
-E2E_PIDS+=($PID)
-W=$(e2e_window "torva-edit - new level")
-xdotool windowfocus --sync "$W" 2>/dev/null || true
-for i in $(seq 50); do [ -s geo.txt ] && break; sleep 0.1; done
-read -r _ MAPX MAPY CELL < <(grep '^map ' geo.txt)
-read -r _ VIEWX VIEWY ZOOM < <(grep '^view ' geo.txt)
+editor_start "torva-edit - new level"
 note "map at $MAPX,$MAPY ($CELL px a cell), 3D view at $VIEWX,$VIEWY x$ZOOM"
-
-at() { echo $((MAPX + $1 * CELL + CELL / 2)) $((MAPY + $2 * CELL + CELL / 2)); }   # cell centre
-move() { xdotool mousemove --window "$W" $(at "$1" "$2"); sleep 0.1; }
-click() { move "$1" "$2"; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.15; }
-title_is() {   # waits up to 10 s for the window title
-  local i
-  for i in $(seq 100); do
-    [ "$(xdotool getwindowname "$W" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the title is '$(xdotool getwindowname "$W")', not '$1'"
-}
-
-popup_is() {   # waits up to 10 s for the modal dialog the editor reports ("-" = none)
-  local i
-  for i in $(seq 100); do
-    grep -qx "popup $1" geo.txt && return 0
-    sleep 0.1
-  done
-  fail "the editor shows '$(sed -n 's/^popup //p' geo.txt)', not the dialog '$1'"
-}
 
 # Open the campaign level with Ctrl+O, typing its path.
 xdotool mousemove --window "$W" 400 400
@@ -104,10 +72,18 @@ for c in "24 16" "20 16" "14 16" "9 16" "8 16"; do move $c; done
 xdotool mouseup 1
 sleep 0.2
 
-# Two portals; Ctrl+Z takes the second back.
+# Two portals, each leading where the dialog it opens is told; Ctrl+Z takes the second back.
 e2e_tap p
 click 20 5
+popup_is "Portal destination"
+xdotool type --delay 20 "map.dat"
+e2e_tap Return
+popup_is -
 click 21 5
+popup_is "Portal destination"
+xdotool type --delay 20 "level9"
+e2e_tap Return
+popup_is -
 e2e_tap ctrl+z
 sleep 0.2
 
@@ -147,14 +123,7 @@ sums >campaign.sums
 # only linked to, never changed.
 xdotool mousemove --window "$W" $(at 10 10)
 e2e_tap F5
-GAME=""
-for i in $(seq 100); do
-  GAME=$(pgrep -P "$PID" -f 'edit-play\.dat' | head -1)
-  [ -n "$GAME" ] && break
-  sleep 0.1
-done
-[ -n "$GAME" ] || fail "Play started no game"
-E2E_PIDS+=($GAME)
+editor_game
 SCRATCH=$(readlink "/proc/$GAME/cwd")
 trap 'rm -rf "$SCRATCH"; e2e_cleanup' EXIT   # should the test fail before the editor removes it
 e2e_window "$(e2e_title)" >/dev/null
@@ -167,8 +136,25 @@ kill "$GAME"
 sums | cmp -s - campaign.sums || fail "Play changed the campaign's folder"
 note "Play ran the game on the level in $SCRATCH"
 
-# An edit not saved: closing asks; Esc keeps the editor; D discards and ends it. Nothing on disk
-# changes. (The game's window took the keyboard focus; the user comes back to the editor.)
+# Play from here (F6) in this level, whose intro starts by itself: the game's level starts at the
+# cell under the pointer, with the intro's autostart cleared (else the intro would end the player
+# where its camera ends); the level in hand keeps its flag.
+xdotool windowfocus --sync "$W" 2>/dev/null || true
+move 9 16
+e2e_tap F6
+editor_game
+HERE=$(readlink "/proc/$GAME/cwd")
+trap 'rm -rf "$SCRATCH" "$HERE"; e2e_cleanup' EXIT
+"$LEVEL_TOOL" info "$HERE/assets/edit-play.dat" >here.info || fail "torva-level info of Play from here's level"
+grep -qx "start: cell (9, 16), heading 0" here.info || fail "Play from here does not start at the cell: $(grep start: here.info)"
+grep -qx "flags: 0" here.info || fail "Play from here keeps the intro's autostart: $(grep flags: here.info)"
+"$LEVEL_TOOL" info "$LEVEL" | grep -qx "flags: 1 (autostart cutscene)" || fail "the level in hand lost its autostart"
+e2e_window "$(e2e_title)" >/dev/null
+kill "$GAME"
+note "Play from here: the game starts at cell (9, 16) without the intro"
+
+# An edit not saved: closing asks; Esc keeps the editor; a plain D does nothing (it may be a
+# letter meant for the next dialog), Alt+D discards and ends it. Nothing on disk changes. (The game's window took the keyboard focus; the user comes back to the editor.)
 xdotool windowfocus --sync "$W" 2>/dev/null || true
 xdotool mousemove --window "$W" 400 400
 e2e_tap b
@@ -182,8 +168,12 @@ kill -0 "$PID" || fail "the editor ended although the close was cancelled"
 e2e_close "$W"
 popup_is "Unsaved changes"
 e2e_tap d
+sleep 0.3
+popup_is "Unsaved changes"
+e2e_tap alt+d
 e2e_wait_exit "$PID" 10 || fail "torva-edit exited with $?"
 sums | cmp -s - campaign.sums || fail "the unsaved edit reached the disk"
 [ -e "$SCRATCH" ] && fail "the scratch game folder was left behind"
+[ -e "$HERE" ] && fail "Play from here's scratch folder was left behind"
 grep -q . editor.err && { cat editor.err >&2; fail "torva-edit wrote to standard error"; }
 echo "editor_linux: ok"

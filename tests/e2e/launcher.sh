@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The installed launcher (packaging/linux/torva-launcher.sh) with a stand-in game that reports
-# its folder and arguments: which game folder it picks, the assets link, and how it passes a
-# level name on.
+# its folder, arguments and TORVA_RECORD: which game folder it picks, the assets link, how it
+# passes a level name on (a missing one reported against both folders), and a relative
+# recording file made absolute.
 source "$(dirname "$0")/lib.sh"
 prefix=$E2E_TMP/prefix
 mkdir -p "$prefix/bin" "$prefix/libexec/torva" "$prefix/share/torva/assets"
 cp "$E2E_ROOT/packaging/linux/torva-launcher.sh" "$prefix/bin/torva"
-printf '#!/bin/sh\necho "dir=$(pwd -P)"\nfor a in "$@"; do echo "arg=$a"; done\n' >"$prefix/libexec/torva/torva"
+printf '#!/bin/sh\necho "dir=$(pwd -P)"\nfor a in "$@"; do echo "arg=$a"; done\n[ -z "${TORVA_RECORD-}" ] || echo "record=$TORVA_RECORD"\n' >"$prefix/libexec/torva/torva"
 chmod +x "$prefix/bin/torva" "$prefix/libexec/torva/torva"
 campaign=$prefix/share/torva/assets
 home=$E2E_TMP/home
 work=$E2E_TMP/work
 mkdir -p "$home" "$work/mine"
-touch "$work/mine/a b.dat"
+touch "$work/mine/a b.dat" "$campaign/level2.dat" "$campaign/Level3.DAT"
 # The launcher found through a link, as a package manager's alternatives would place it.
 ln -s "$prefix/bin/torva" "$E2E_TMP/torva-link"
 
@@ -41,10 +42,22 @@ arg=level2.dat" HOME="$home" -- level2.dat
 launch "dir=$default
 arg=assets\\level3.dat" HOME="$home" -- 'assets\level3.dat'
 launch "dir=$default
+arg=LEVEL2.dat" HOME="$home" -- LEVEL2.dat
+launch "dir=$default
 arg=/no/such/level.dat" HOME="$home" -- /no/such/level.dat
+launch "torva: mine/castle.dat: no such level in this folder ($work) nor in the game's assets ($default/assets)
+dir=$default
+arg=$work/mine/castle.dat" HOME="$home" -- mine/castle.dat
+launch "torva: castle.dat: no such level in this folder ($work) nor in the game's assets ($default/assets)
+dir=$default
+arg=$work/castle.dat" HOME="$home" -- castle.dat
+launch "dir=$default
+record=$work/demo.keys" HOME="$home" TORVA_RECORD=demo.keys --
+launch "dir=$default
+record=/tmp/demo.keys" HOME="$home" TORVA_RECORD=/tmp/demo.keys --
 launch "dir=$work
 arg=--preview:ed1" HOME="$home" -- --preview:ed1
-note "game folder, XDG_DATA_HOME (relative ignored), level names, --preview passed as given"
+note "game folder, XDG_DATA_HOME (relative ignored), level names (a missing one named in both folders), TORVA_RECORD, --preview passed as given"
 
 # A link left by another installation is moved; an assets folder of the player's is kept.
 ln -sfn /old/prefix/share/torva/assets "$default/assets"

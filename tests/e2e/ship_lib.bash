@@ -15,6 +15,15 @@ print(sum(1 for i in range(0, len(d), 3) if d[i:i + 3] == want))
 ' "$2"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/screenshot_lib.bash"
+
+# ship_wait_screenshot DIR: waits up to 10 s for the screenshot.bmp F12 writes into DIR, and a
+# moment more for the game to go on.
+ship_wait_screenshot() {
+  shot_wait "$1/screenshot.bmp"
+  sleep 0.3
+}
+
 # ship_play_shot DIR LEVEL_NAME CMD...: starts CMD... in the background, skips the level's
 # opening cutscene (Tab), presses F12 and waits for DIR/screenshot.bmp; the frame must show the
 # ceiling of campaign level LEVEL_NAME over at least a tenth of the picture (the built-in level
@@ -33,13 +42,7 @@ ship_play_shot() {
   e2e_tap Tab
   sleep 0.8
   e2e_tap F12
-  local i=0
-  while [ ! -f "$dir/screenshot.bmp" ]; do
-    sleep 0.1
-    i=$((i + 1))
-    [ $i -ge 100 ] && fail "no screenshot.bmp in $dir after F12"
-  done
-  sleep 0.3
+  ship_wait_screenshot "$dir"
   local colour count
   colour=$(ship_ceiling "$level")
   [ -n "$colour" ] || fail "no ceiling colour in assets-src/levels/$level.toml"

@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   app.add_option("OUTDIR", outDir, "folder to write the images into")->required();
   if (const int code = torvacli::parse(app, argc, argv); code >= 0) return code;
   std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
+  std::filesystem::create_directories(torvaio::toPath(outDir), ec);
   struct Out {
     const char* name;
     Canvas (*draw)();
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   for (const Out& o : outs) {
     Canvas c = o.draw();
     std::vector<uint8_t> png = torvaio::encodePng(c.px.data(), N, N, 4);
-    std::string path = (std::filesystem::path(outDir) / o.name).string();
+    std::string path = torvaio::joinPath(outDir, o.name);
     if (png.empty()) {
       std::fprintf(stderr, "%s: cannot encode\n", path.c_str());
       return 1;

@@ -41,8 +41,15 @@ TextureHandle Textures::cell(uint8_t v) const {
 
 EditorContext::EditorContext(Platform& p, const EditorOptions& o) : platform(p), options(o) {
   loadRecent();
+  // Preview blocks that editors which are gone left in shared memory go first.
+  removeStaleBlocks();
+  recovery = std::make_unique<RecoveryStore>(options.stateDir, static_cast<int64_t>(torvapreview::currentProcessId()));
+  orphans = recovery->orphans();
+  requests.recover = !orphans.empty();
   packPath = options.pack;
   if (!options.file.empty()) openLevel(options.file);
+  // A new level takes the assets folder's pack, as a level opened from that folder would.
+  if (packPath.empty() && path.empty() && !options.assets.empty()) packPath = packBeside(options.assets + "/level");
   if (textures.slots.empty()) loadTextures();
 }
 
@@ -198,9 +205,127 @@ void EditorContext::save(const std::string& file, bool confirmed) {
   say("saved " + file);
 }
 
-void EditorContext::askPath(PathDialog which, const std::string* prefill) {
-  requests.path[static_cast<int>(which)] = true;
-  if (prefill != nullptr) requests.prefill = *prefill;
+void EditorContext::askFile(FileAsk what) {
+  std::error_code ec;
+  auto folderOf = [&](const std::string& file) {
+    if (file.empty()) return std::string();
+    return fs::absolute(file, ec).parent_path().string();
+  };
+  // Where a browse starts: beside the file in hand, else beside the last file opened.
+  std::string here = folderOf(path);
+  if (here.empty() && !recent.empty()) here = folderOf(recent.front());
+  const std::string name = path.empty() ? "" : fs::path(path).filename().string();
+  fileAsk = what;
+  switch (what) {
+    case FileAsk::Open: files.open("Open a level", "Open", BrowseKind::Level, BrowsePurpose::Open, here); break;
+    case FileAsk::SaveAs:
+      files.open("Save the level as", "Save", BrowseKind::Level, BrowsePurpose::Save, here,
+                 name.empty() ? "new-level.toml" : name, path.empty() || isSourcePath(path) ? ".toml" : ".dat");
+      break;
+    case FileAsk::Pack: {
+      std::string start = folderOf(packPath);
+      if (start.empty() && !here.empty()) start = here + "/textures";
+      files.open("Texture pack", "Use", BrowseKind::Pack, BrowsePurpose::Open, start,
+                 packPath.empty() ? "" : fs::path(packPath).filename().string());
+      break;
+    }
+    case FileAsk::Assets:
+      files.open("Play's assets folder", "Use this folder", BrowseKind::Folder, BrowsePurpose::Open,
+                 options.assets.empty() ? here : options.assets);
+      break;
+    case FileAsk::PortalDestination: {
+      const std::string assets = checkFolder(path, options.assets);
+      files.open("Portal destination", "Lead there", BrowseKind::Level, BrowsePurpose::Name,
+                 assets.empty() ? here : assets, "", ".dat");
+      break;
+    }
+    case FileAsk::None: break;
+  }
+}
+
+void EditorContext::fileChosen(const std::string& chosen) {
+  const FileAsk what = fileAsk;
+  fileAsk = FileAsk::None;
+  switch (what) {
+    case FileAsk::Open: openLevel(chosen); break;
+    case FileAsk::SaveAs: save(chosen, false); break;
+    case FileAsk::Pack:
+      packPath = chosen;
+      loadTextures();
+      if (packError.empty()) say("textures: " + packPath);
+      break;
+    case FileAsk::Assets:
+      options.assets = chosen;
+      problemsStale();
+      say("Play's assets: " + chosen);
+      break;
+    case FileAsk::PortalDestination: placePortal(portalCell, chosen); break;
+    case FileAsk::None: break;
+  }
+}
+
+void EditorContext::placePortal(int cell, const std::string& destination) {
+  if (cell < 0 || cell >= kGridCells) return;
+  const LevelData& l = doc.level();
+  Portal p{};
+  p.cellX = static_cast<uint8_t>(cell % kGridSize);
+  p.cellY = static_cast<uint8_t>(cell / kGridSize);
+  // A portal holds a level file's name: a source's is the level file it compiles to.
+  std::string name = fs::path(destination).filename().string();
+  if (isSourcePath(name)) name = fs::path(name).stem().string() + ".dat";
+  std::snprintf(p.levelName, sizeof p.levelName, "%s", name.c_str());
+  // It leads to the destination's start when that level can be read; else to this level's
+  // start, to be set in Properties.
+  LevelData there;
+  std::string error;
+  const LevelData& target = readLevel(destination, there, error) ? there : l;
+  p.destX = target.header.startX;
+  p.destY = target.header.startY;
+  p.destAngle = target.header.startAngle;
+  const std::string why = doc.addPortal(p);
+  applyEdit(why);
+  if (why.empty()) selectRecord({RecordKind::Portal, static_cast<int>(doc.level().portals.size()) - 1});
+}
+
+void EditorContext::copyForRecovery(bool now) {
+  if (!recovery) return;
+  if (!doc.changed()) {
+    if (recovery->hasCopy()) recovery->discard();
+    autosave.copied(doc.revision());
+    return;
+  }
+  if (!now && !autosave.due(platform.millis(), doc.revision(), true)) return;
+  std::string error;
+  if (recovery->write(doc.level(), path, error)) {
+    autosave.copied(doc.revision());
+  } else if (!now) {
+    say("autosave: " + error, true);
+    autosave.copied(doc.revision());  // said once; the next change tries again
+  }
+}
+
+void EditorContext::recover(size_t orphan) {
+  if (orphan >= orphans.size()) return;
+  const Recovery r = orphans[orphan];
+  LevelData level;
+  std::string error;
+  if (!readLevel(r.copy, level, error)) {
+    say("recovery: " + error, true);
+    return;
+  }
+  doc = Document(std::move(level));
+  doc.markUnsaved();
+  path = r.original;
+  selected = {RecordKind::Header, 0};
+  selectedText = -1;
+  refusals.clear();
+  tick = 1;
+  playing = false;
+  // The copy is this editor's to keep now; the old one goes.
+  copyForRecovery(true);
+  RecoveryStore::remove(r);
+  orphans.erase(orphans.begin() + static_cast<std::ptrdiff_t>(orphan));
+  say("recovered " + (r.original.empty() ? std::string("a new level") : r.original) + ": save it to keep it");
 }
 
 void EditorContext::attempt(Pending what) {
@@ -216,15 +341,26 @@ void EditorContext::runPending() {
   const Pending what = pending;
   pending = Pending::None;
   if (what == Pending::New) newLevel();
-  if (what == Pending::Open) askPath(PathDialog::Open, &path);
+  if (what == Pending::Open) askFile(FileAsk::Open);
   if (what == Pending::OpenFile) openLevel(pendingFile);
-  if (what == Pending::Quit) quit = true;
+  if (what == Pending::Quit) {
+    quit = true;
+    if (recovery) recovery->discard();  // the user chose to leave the changes
+  }
 }
 
 // ---- The verdict, the timeline, the camera -------------------------------------------------------
 void EditorContext::refreshProblems() {
   if (checkedRevision_ == doc.revision()) return;
-  problems = checkLevel(doc.level());
+  // Judged where the game would find the level's files: its sounds, sprites and portals'
+  // destinations, as torva-level validate and check-portals judge them.
+  const std::string folder = checkFolder(path, options.assets);
+  problems = checkLevel(doc.level(), CheckPlace{folder, packError.empty() ? packPath : ""});
+  if (folder.empty() && !doc.level().portals.empty() && firstRejection(problems) == nullptr) {
+    problems.push_back({"portals: their destinations are not checked: no game assets folder is known (save the "
+                        "level as a .dat in one, or choose File > Play's assets folder)",
+                        RecordRef{RecordKind::Portal, 0}, false});
+  }
   checkedRevision_ = doc.revision();
 }
 
@@ -272,7 +408,7 @@ void EditorContext::reapGames() {
 
 void EditorContext::play(bool fromHere) {
   if (options.engine.empty()) {
-    say("Play: no game found beside torva-edit (give --engine PATH)", true);
+    say("Play: no game: " + options.engineTried + " (give --engine PATH)", true);
     return;
   }
   LevelData level = doc.level();
@@ -281,8 +417,9 @@ void EditorContext::play(bool fromHere) {
       say("Play from here: point at a cell of the map first", true);
       return;
     }
-    level.header.startX = static_cast<uint16_t>(hoverCell % kGridSize);
-    level.header.startY = static_cast<uint16_t>(hoverCell / kGridSize);
+    // The game starts at the pose even in a level whose intro starts by itself: the scratch
+    // copy has the intro's autostart cleared.
+    level = levelFromHere(level, hoverCell % kGridSize, hoverCell / kGridSize, level.header.startAngle);
   }
   const auto verdict = checkLevel(level);
   if (const Problem* rejection = firstRejection(verdict)) {

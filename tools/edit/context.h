@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "cutscene_preview.h"
+#include "file_dialog.h"
 #include "level_files.h"
 #include "model.h"
 #include "platform.h"
 #include "preview_client.h"
 #include "preview_link.h"
+#include "recovery.h"
 
 namespace torvaedit {
 
@@ -29,14 +31,17 @@ struct EditorOptions {
   std::string pack;          // texture pack ("" = textures/texturepack.bin beside the level, else the assets')
   std::string assets;        // a game's assets folder Play also plays with (sounds, pack, levels; "" = none)
   std::string engine;        // the engine for the 3D view and Play ("" = none)
+  std::string engineTried;   // with no engine: the path looked at, and why it is not one
   std::string geometryFile;  // where to write the views' screen rectangles ("" = nowhere)
   std::string configDir;     // the recent-file list's folder
+  std::string stateDir;      // the recovery copies' folder ("" = none kept)
 };
 
 enum class Tool { Select, Brush, Rect, Line, Entity, Portal, Start };
 enum class CameraMode { Start, Entity, Mouse, Free, Cutscene };
 enum class Pending { None, New, Open, OpenFile, Quit };  // what waits for "discard the changes?"
-enum class PathDialog { Open, SaveAs, Pack };
+// What the file browser is asked for.
+enum class FileAsk { None, Open, SaveAs, Pack, Assets, PortalDestination };
 
 // The names the panels show for cell values and entity kinds.
 extern const char* const kCellNames[16];
@@ -69,10 +74,9 @@ struct Textures {
 
 // What the file commands ask of the dialogs; the dialogs panel opens them on its next frame.
 struct DialogRequests {
-  bool path[3] = {};                   // by PathDialog
-  std::optional<std::string> prefill;  // the path field's new text, if it changes
   bool discard = false;                // "Unsaved changes"
   bool reject = false;                 // "Save a level the game rejects?"
+  bool recover = false;                // "Recover unsaved work"
 };
 
 // The id field's text while it is edited (one field at a time: a text's or a portal's).
@@ -122,6 +126,18 @@ struct EditorContext {
 
   IdEdit idEdit;
   DialogRequests requests;
+  FileDialog files;               // the file browser, for what fileAsk says
+  FileAsk fileAsk = FileAsk::None;
+  int portalCell = -1;            // the cell a new portal goes on once its destination is chosen
+  // never losing work
+  std::unique_ptr<RecoveryStore> recovery;
+  AutosaveTimer autosave;
+  std::vector<Recovery> orphans;  // copies of editors that are gone, offered at start
+  // the number field being typed in keeps its text until it is committed
+  std::string editingField;       // its label key ("" = none)
+  std::string editingText;
+  Field editingWhich = Field::Version;
+  int editingIndex = 0;
   Pending pending = Pending::None;
   std::string pendingFile;  // the recent file Pending::OpenFile opens
   std::string saveTarget;   // the save waiting for "save a rejected level?"
@@ -143,7 +159,18 @@ struct EditorContext {
   void newLevel();
   // Writes the document to file; a level the loader rejects asks first unless confirmed.
   void save(const std::string& file, bool confirmed);
-  void askPath(PathDialog which, const std::string* prefill);
+  // Opens the file browser for `what`, in the folder that fits it.
+  void askFile(FileAsk what);
+  // The browser's answer for what it was asked.
+  void fileChosen(const std::string& chosen);
+  // A portal on the cell (x + y * 32) leading to `destination`'s level file, at its start when
+  // that level can be read.
+  void placePortal(int cell, const std::string& destination);
+  // The recovery copy: written when the autosave is due (at once with `now`), removed once
+  // nothing is left unsaved.
+  void copyForRecovery(bool now);
+  // Opens a recovery copy as the document, its changes unsaved; the copy becomes this editor's.
+  void recover(size_t orphan);
   // New, Open, a recent file or Quit: asks first when there are unsaved changes.
   void attempt(Pending what);
   void runPending();

@@ -1,6 +1,7 @@
 // The dialogs: the path prompts of Open, Save As and the texture pack, "Unsaved changes", the
 // question before saving a level the game rejects, and the list of shortcuts (F1).
 #include <cstdio>
+#include <ctime>
 
 #include "panels.h"
 
@@ -8,45 +9,9 @@ namespace torvaedit {
 
 void Dialogs::draw(EditorContext& ctx) {
   ctx.geometry.popup.clear();
-  if (ctx.requests.prefill) {
-    std::snprintf(pathInput, sizeof pathInput, "%s", ctx.requests.prefill->c_str());
-    ctx.requests.prefill.reset();
-  }
-  auto pathPopup = [&](const char* id, PathDialog which, const char* prompt, const char* action) -> bool {
-    bool& flag = ctx.requests.path[static_cast<int>(which)];
-    if (flag) {
-      ImGui::OpenPopup(id);
-      flag = false;
-    }
-    bool accepted = false;
-    if (ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-      ctx.geometry.popup = id;
-      ImGui::TextUnformatted(prompt);
-      if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-      ImGui::SetNextItemWidth(560);
-      const bool enter =
-          ImGui::InputText("##path", pathInput, sizeof pathInput, ImGuiInputTextFlags_EnterReturnsTrue);
-      if (ImGui::Button(action) || enter) {
-        accepted = pathInput[0] != 0;
-        ImGui::CloseCurrentPopup();
-      }
-      ImGui::SameLine();
-      if (ImGui::Button("Cancel") || keyPressed(Key::Escape)) ImGui::CloseCurrentPopup();
-      ImGui::EndPopup();
-    }
-    return accepted;
-  };
-  if (pathPopup("Open a level", PathDialog::Open, "Level file (.dat) or source (.toml):", "Open"))
-    ctx.openLevel(pathInput);
-  if (pathPopup("Save the level as", PathDialog::SaveAs,
-                "File to write (.toml: the source, anything else: the level file):", "Save")) {
-    ctx.save(pathInput, false);
-  }
-  if (pathPopup("Texture pack", PathDialog::Pack, "Texture pack file (texturepack.bin):", "Use")) {
-    ctx.packPath = pathInput;
-    ctx.loadTextures();
-    if (ctx.packError.empty()) ctx.say("textures: " + ctx.packPath);
-  }
+  std::string chosen;
+  if (ctx.files.draw(chosen, ctx.geometry.popup)) ctx.fileChosen(chosen);
+  if (!ctx.files.isOpen()) ctx.fileAsk = FileAsk::None;
 
   if (ctx.requests.discard) {
     ImGui::OpenPopup("Unsaved changes");
@@ -55,11 +20,13 @@ void Dialogs::draw(EditorContext& ctx) {
   if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ctx.geometry.popup = "Unsaved changes";
     ImGui::Text("%s has changes that are not saved.", ctx.path.empty() ? "The new level" : ctx.path.c_str());
-    const bool keys = !ImGui::GetIO().KeyCtrl;
-    if (ImGui::Button("Save (S)") || (keys && keyPressed(Key::S, false))) {
+    // Answered by the buttons or by keys with Alt, never by a plain letter: the user may be
+    // typing a name for the dialog that comes next.
+    const bool keys = ImGui::GetIO().KeyAlt && !ImGui::GetIO().KeyCtrl;
+    if (ImGui::Button("Save (Alt+S)") || (keys && keyPressed(Key::S, false))) {
       ImGui::CloseCurrentPopup();
       if (ctx.path.empty()) {
-        ctx.askPath(PathDialog::SaveAs, nullptr);
+        ctx.askFile(FileAsk::SaveAs);
         ctx.pending = Pending::None;
       } else {
         ctx.save(ctx.path, false);
@@ -67,7 +34,7 @@ void Dialogs::draw(EditorContext& ctx) {
       }
     }
     ImGui::SameLine();
-    if (ImGui::Button("Discard (D)") || (keys && keyPressed(Key::D, false))) {
+    if (ImGui::Button("Discard (Alt+D)") || (keys && keyPressed(Key::D, false))) {
       ImGui::CloseCurrentPopup();
       ctx.runPending();
     }
@@ -104,6 +71,42 @@ void Dialogs::draw(EditorContext& ctx) {
   }
 }
 
+void Dialogs::recovery(EditorContext& ctx) {
+  if (ctx.requests.recover) {
+    ImGui::OpenPopup("Recover unsaved work");
+    ctx.requests.recover = false;
+  }
+  if (!ImGui::BeginPopupModal("Recover unsaved work", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ctx.geometry.popup = "Recover unsaved work";
+  ImGui::TextUnformatted("An editor that ended without saving left these changes:");
+  const bool alt = ImGui::GetIO().KeyAlt && !ImGui::GetIO().KeyCtrl;
+  int recover = -1, discard = -1;
+  for (size_t i = 0; i < ctx.orphans.size(); ++i) {
+    const Recovery& r = ctx.orphans[i];
+    ImGui::PushID(static_cast<int>(i));
+    char when[64] = "";
+    const time_t t = static_cast<time_t>(r.savedAt);
+    if (const std::tm* local = std::localtime(&t)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+    ImGui::Text("%s  (copied %s)", r.original.empty() ? "a new level" : r.original.c_str(), when);
+    ImGui::SameLine();
+    if (ImGui::Button(i == 0 ? "Recover (Alt+R)" : "Recover") || (i == 0 && alt && keyPressed(Key::R, false)))
+      recover = static_cast<int>(i);
+    ImGui::SameLine();
+    if (ImGui::Button("Discard")) discard = static_cast<int>(i);
+    ImGui::PopID();
+  }
+  if (ImGui::Button("Later (Esc)") || keyPressed(Key::Escape, false)) ImGui::CloseCurrentPopup();
+  if (recover >= 0) {
+    ctx.recover(static_cast<size_t>(recover));
+    ImGui::CloseCurrentPopup();
+  } else if (discard >= 0) {
+    RecoveryStore::remove(ctx.orphans[static_cast<size_t>(discard)]);
+    ctx.orphans.erase(ctx.orphans.begin() + discard);
+    if (ctx.orphans.empty()) ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
+}
+
 void Dialogs::help() {
   if (!showHelp) return;
   ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x / 2, ImGui::GetIO().DisplaySize.y / 2),
@@ -126,6 +129,11 @@ void Dialogs::help() {
       {"F2 / F3 / F4", "camera: start / selected entity / mouse"},
       {"W A S D, arrows, Shift (over the 3D view)", "fly the free camera"},
       {"F5 / F6", "play / play from the cell under the pointer"},
+      {"F7", "the panels side by side, or as tabs"},
+      {"Home / Shift+Home", "fit the map / reset its zoom"},
+      {"Ctrl+= / Ctrl+- / Ctrl+0", "larger / smaller text and panes / as the display sets them"},
+      {"Alt+S / Alt+D / Esc", "unsaved changes: save / discard / go back"},
+      {"Enter / Esc / Alt+Up / Alt+R", "file browser: choose / cancel / parent folder / replace"},
       {"Ctrl+Q", "quit (asks when there are unsaved changes)"},
       {"F1", "this list"},
   };

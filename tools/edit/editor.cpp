@@ -6,38 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <imgui_internal.h>  // ClosePopupsExceptModals: Esc and Ctrl+Q close an open menu
+
 #include "files.h"
+#include "layout.h"
 #include "panels.h"
 
 namespace fs = std::filesystem;
 
 namespace torvaedit {
-
-namespace {
-constexpr float kToolColumnWidth = 190.0f;  // the palette and tools on the left
-constexpr float kMapPaneWidth = 680.0f;
-constexpr float kStatusHeight = 26;
-
-// Where each pane goes: the tools and the map at fixed widths on the left, the 3D view at its
-// zoom on the right above the tabbed panels, the status bar along the bottom. Panes that the
-// user sizes would change only these rectangles.
-struct Layout {
-  PanelRect tools, map, view, side, status;
-};
-
-Layout layoutOf(const ImVec2& display, float top, float viewHeight) {
-  const float h = display.y - top - kStatusHeight;
-  const float right = kToolColumnWidth + kMapPaneWidth;
-  Layout l;
-  l.tools = {ImVec2(0, top), ImVec2(kToolColumnWidth, h)};
-  l.map = {ImVec2(kToolColumnWidth, top), ImVec2(kMapPaneWidth, h)};
-  l.view = {ImVec2(right, top), ImVec2(display.x - right, viewHeight)};
-  l.side = {ImVec2(right, top + viewHeight), ImVec2(display.x - right, h - viewHeight)};
-  l.status = {ImVec2(0, display.y - kStatusHeight), ImVec2(display.x, kStatusHeight)};
-  return l;
-}
-
-}  // namespace
 
 struct Editor::State {
   State(Platform& platform, const EditorOptions& options) : ctx(platform, options) {}
@@ -51,9 +28,18 @@ struct Editor::State {
   ProblemsPanel problems;
   Dialogs dialogs;
   Geometry lastGeometry;
+  // the window's layout
+  Layout layout;
+  LayoutRects rects;
+  float uiScale = 1;
+  float displayScale = 1;  // from the display's DPI
 
   void menuBar();
   void sidePanels(const PanelRect& at);
+  void dividers();
+  void fitMap();
+  void resetMapZoom();
+  void setUiScale(float scale);
   void statusBar(const PanelRect& at);
   void shortcuts();
   void writeGeometry();
@@ -75,17 +61,13 @@ void Editor::State::menuBar() {
     }
     if (ImGui::MenuItem("Save", "Ctrl+S")) {
       if (ctx.path.empty())
-        ctx.askPath(PathDialog::SaveAs, nullptr);
+        ctx.askFile(FileAsk::SaveAs);
       else
         ctx.save(ctx.path, false);
     }
-    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) {
-      ctx.askPath(PathDialog::SaveAs, &ctx.path);
-    }
+    if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S")) ctx.askFile(FileAsk::SaveAs);
     ImGui::Separator();
-    if (ImGui::MenuItem("Texture pack...")) {
-      ctx.askPath(PathDialog::Pack, &ctx.packPath);
-    }
+    if (ImGui::MenuItem("Texture pack...")) ctx.askFile(FileAsk::Pack);
     if (ImGui::MenuItem("Generated textures", nullptr, ctx.packPath.empty())) {
       ctx.packPath.clear();
       ctx.loadTextures();
@@ -93,6 +75,9 @@ void Editor::State::menuBar() {
     ImGui::Separator();
     if (ImGui::MenuItem("Play", "F5")) ctx.play(false);
     if (ImGui::MenuItem("Play from here", "F6")) ctx.play(true);
+    const std::string assetsItem =
+        "Play's assets folder..." + (ctx.options.assets.empty() ? std::string() : " (" + ctx.options.assets + ")");
+    if (ImGui::MenuItem(assetsItem.c_str())) ctx.askFile(FileAsk::Assets);
     ImGui::Separator();
     if (ImGui::MenuItem("Quit", "Ctrl+Q")) ctx.attempt(Pending::Quit);
     ImGui::EndMenu();
@@ -115,6 +100,14 @@ void Editor::State::menuBar() {
     }
     if (ImGui::MenuItem("Camera: cutscene", nullptr, ctx.camera == CameraMode::Cutscene))
       ctx.camera = CameraMode::Cutscene;
+    ImGui::Separator();
+    if (ImGui::MenuItem("Fit the map", "Home")) fitMap();
+    if (ImGui::MenuItem("Reset the map's zoom", "Shift+Home")) resetMapZoom();
+    ImGui::MenuItem("Panels side by side", "F7", &layout.sideBySide);
+    ImGui::Separator();
+    if (ImGui::MenuItem("Larger text", "Ctrl+=")) setUiScale(stepUiScale(uiScale, 1));
+    if (ImGui::MenuItem("Smaller text", "Ctrl+-")) setUiScale(stepUiScale(uiScale, -1));
+    if (ImGui::MenuItem("Text as the display sets it", "Ctrl+0")) setUiScale(displayScale);
     ImGui::EndMenu();
   }
   if (ImGui::BeginMenu("Help")) {
@@ -125,33 +118,104 @@ void Editor::State::menuBar() {
 }
 
 void Editor::State::sidePanels(const PanelRect& at) {
+  constexpr ImGuiWindowFlags kPane = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
+  ctx.refreshProblems();
+  const std::string problemsTitle = "Problems (" + std::to_string(ctx.problems.size()) + ")###problems";
+  // Each panel's content scrolls in a region of its own: the tab bar or title stays in sight.
+  auto content = [this](PanelId id) {
+    ImGui::BeginChild("content");
+    switch (id) {
+      case PanelId::Properties: properties.draw(ctx); break;
+      case PanelId::Script: script.draw(ctx); break;
+      case PanelId::Cutscene: cutscene.draw(ctx); break;
+      case PanelId::Problems: problems.draw(ctx); break;
+    }
+    ImGui::EndChild();
+  };
+  const PanelId order[kPanelCount] = {PanelId::Properties, PanelId::Script, PanelId::Cutscene, PanelId::Problems};
+  const char* titles[kPanelCount] = {"Properties", "Script", "Cutscene", problemsTitle.c_str()};
+  if (layout.sideBySide) {
+    for (size_t i = 0; i < kPanelCount; ++i) {
+      const Rect& r = rects.panels[i];
+      ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+      ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
+      ImGui::Begin(titles[i], nullptr, kPane);
+      content(order[i]);
+      ImGui::End();
+    }
+    return;
+  }
   ImGui::SetNextWindowPos(at.pos);
   ImGui::SetNextWindowSize(at.size);
-  ImGui::Begin("Panels", nullptr,
-               ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoTitleBar);
+  ImGui::Begin("Panels", nullptr, kPane | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoScrollbar);
   if (ImGui::BeginTabBar("tabs")) {
-    if (ImGui::BeginTabItem("Properties")) {
-      properties.draw(ctx);
-      ImGui::EndTabItem();
-    }
-    ctx.refreshProblems();
-    const std::string problemsTitle = "Problems (" + std::to_string(ctx.problems.size()) + ")###problems";
-    if (ImGui::BeginTabItem(problemsTitle.c_str())) {
-      problems.draw(ctx);
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Script")) {
-      script.draw(ctx);
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem("Cutscene")) {
-      cutscene.draw(ctx);
-      ImGui::EndTabItem();
+    // Problems second, as it always was in the tab bar.
+    for (size_t k : {size_t(0), size_t(3), size_t(1), size_t(2)}) {
+      if (ImGui::BeginTabItem(titles[k])) {
+        content(order[k]);
+        ImGui::EndTabItem();
+      }
     }
     ImGui::EndTabBar();
   }
   ImGui::End();
+}
+
+// The dividers between panes: a drag moves them (the layout keeps every pane at its minimum).
+void Editor::State::dividers() {
+  struct Divider {
+    const Rect* rect;
+    int which;
+    bool vertical;  // dragged along x
+  };
+  std::vector<Divider> all = {{&rects.mapDivider, 0, true}};
+  if (layout.sideBySide) {
+    all.push_back({&rects.stripDivider, 2, false});
+    for (size_t i = 0; i + 1 < kPanelCount; ++i) all.push_back({&rects.columnDividers[i], 3 + static_cast<int>(i), true});
+  } else {
+    all.push_back({&rects.viewDivider, 1, false});
+  }
+  for (const Divider& d : all) {
+    const Rect& r = *d.rect;
+    if (r.w <= 0 || r.h <= 0) continue;
+    const std::string id = "##divider" + std::to_string(d.which);
+    ImGui::SetNextWindowPos(ImVec2(r.x, r.y));
+    ImGui::SetNextWindowSize(ImVec2(r.w, r.h));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
+    ImGui::Begin(id.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar(2);
+    ImGui::InvisibleButton("drag", ImVec2(r.w, r.h));
+    const bool active = ImGui::IsItemActive(), hovered = ImGui::IsItemHovered();
+    if (active || hovered) ImGui::SetMouseCursor(d.vertical ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.right(), r.bottom()),
+                                              active    ? IM_COL32(110, 140, 200, 255)
+                                              : hovered ? IM_COL32(80, 90, 120, 255)
+                                                        : IM_COL32(40, 40, 48, 255));
+    if (active) {
+      const ImVec2 delta = ImGui::GetIO().MouseDelta;
+      const float by = d.vertical ? delta.x : delta.y;
+      if (by != 0) dragDivider(layout, rects, d.which, by, uiScale);
+    }
+    ImGui::End();
+  }
+}
+
+void Editor::State::fitMap() { map.fit(); }
+void Editor::State::resetMapZoom() { map.resetZoom(); }
+
+void Editor::State::setUiScale(float scale) {
+  uiScale = scale;
+  ImGui::GetIO().FontGlobalScale = scale;
+  ImGuiStyle fresh;
+  ImGui::StyleColorsDark(&fresh);
+  fresh.ScaleAllSizes(scale);
+  ImGui::GetStyle() = fresh;
+  // The window may not be made smaller than its panes at this scale (nor than the screen).
+  ctx.platform.setMinimumSize(static_cast<int>(kMinWindowWidth * scale), static_cast<int>(kMinWindowHeight * scale));
+  ctx.say("text and panes at " + std::to_string(static_cast<int>(std::lround(scale * 100))) + "%");
 }
 
 void Editor::State::statusBar(const PanelRect& at) {
@@ -171,7 +235,17 @@ void Editor::State::shortcuts() {
   ImGuiIO& io = ImGui::GetIO();
   auto pressed = [](Key k) { return keyPressed(k, false); };
   if (pressed(Key::F1)) dialogs.showHelp = !dialogs.showHelp;
-  if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) return;
+  if (ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) {
+    // A menu or a context menu (no dialog): Esc closes it, Ctrl+Q quits from it.
+    if ((ctx.geometry.popup.empty() || ctx.geometry.popup == "menu") && !ctx.files.isOpen()) {
+      if (pressed(Key::Escape)) ImGui::ClosePopupsExceptModals();
+      if (io.KeyCtrl && pressed(Key::Q)) {
+        ImGui::ClosePopupsExceptModals();
+        ctx.attempt(Pending::Quit);
+      }
+    }
+    return;
+  }
   if (io.KeyCtrl) {
     if (pressed(Key::Z) && io.KeyShift)
       ctx.doc.redo();
@@ -181,9 +255,12 @@ void Editor::State::shortcuts() {
     if (pressed(Key::N)) ctx.attempt(Pending::New);
     if (pressed(Key::O)) ctx.attempt(Pending::Open);
     if (pressed(Key::Q)) ctx.attempt(Pending::Quit);
+    if (pressed(Key::Equals) || pressed(Key::KeypadPlus)) setUiScale(stepUiScale(uiScale, 1));
+    if (pressed(Key::Minus) || pressed(Key::KeypadMinus)) setUiScale(stepUiScale(uiScale, -1));
+    if (pressed(Key::Digit0)) setUiScale(displayScale);
     if (pressed(Key::S)) {
       if (io.KeyShift || ctx.path.empty()) {
-        ctx.askPath(PathDialog::SaveAs, &ctx.path);
+        ctx.askFile(FileAsk::SaveAs);
       } else {
         ctx.save(ctx.path, false);
       }
@@ -196,6 +273,13 @@ void Editor::State::shortcuts() {
   if (pressed(Key::F4)) ctx.camera = CameraMode::Mouse;
   if (pressed(Key::F5)) ctx.play(false);
   if (pressed(Key::F6)) ctx.play(true);
+  if (pressed(Key::F7)) layout.sideBySide = !layout.sideBySide;
+  if (pressed(Key::Home)) {
+    if (io.KeyShift)
+      resetMapZoom();
+    else
+      fitMap();
+  }
   if (view.hovered && ctx.camera == CameraMode::Free) return;  // the letters fly the ctx.camera there
   if (pressed(Key::Delete)) ctx.deleteSelection();
   if (pressed(Key::V)) ctx.tool = Tool::Select;
@@ -214,6 +298,8 @@ void Editor::State::shortcuts() {
 }
 
 void Editor::State::writeGeometry() {
+  // A menu open without a dialog is told as "menu".
+  if (ctx.geometry.popup.empty() && ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId)) ctx.geometry.popup = "menu";
   if (ctx.options.geometryFile.empty() || ctx.geometry == lastGeometry) return;
   lastGeometry = ctx.geometry;
   char text[512];
@@ -234,6 +320,10 @@ void Editor::State::writeGeometry() {
 Editor::Editor(Platform& platform, const EditorOptions& options)
     : s_(std::make_unique<State>(platform, options)) {
   State& s = *s_;
+  // The UI scale the display asks for (its DPI; 96 is 1).
+  s.displayScale = uiScaleForDpi(platform.displayDpi());
+  s.setUiScale(s.displayScale);
+  s.ctx.message.clear();
   s.view.create(s.ctx);
   s.script.create(s.ctx);
   s.view.startEngine(s.ctx);
@@ -255,6 +345,16 @@ bool Editor::animating() const {
 void Editor::requestQuit() {
   s_->ctx.attempt(Pending::Quit);
 }
+void Editor::dropFile(const std::string& file) {
+  s_->ctx.pendingFile = file;
+  s_->ctx.attempt(Pending::OpenFile);
+}
+void Editor::idle() {
+  s_->ctx.copyForRecovery(false);
+}
+void Editor::endingBySignal() {
+  s_->ctx.copyForRecovery(true);
+}
 bool Editor::done() const {
   return s_->ctx.quit;
 }
@@ -268,14 +368,26 @@ void Editor::frame() {
 
   s.shortcuts();
   s.menuBar();
-  const Layout at = layoutOf(ImGui::GetIO().DisplaySize, ImGui::GetFrameHeight(), s.view.height());
-  s.toolColumn.draw(ctx, at.tools);
-  s.map.draw(ctx, at.map);
-  s.view.draw(ctx, at.view);
-  s.sidePanels(at.side);
-  s.statusBar(at.status);
+  // The zoom asked for sizes the 3D view's pane; the largest that fits is shown.
+  if (s.view.zoomAsked && !s.layout.sideBySide)
+    s.layout.viewHeight = static_cast<float>(kFrameHeight * s.view.zoom) + kViewControls * s.uiScale;
+  s.view.zoomAsked = false;
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  s.rects = computeLayout(s.layout, display.x, display.y, ImGui::GetFrameHeight(), ImGui::GetFrameHeight() + 6,
+                          s.uiScale);
+  auto at = [](const Rect& r) { return PanelRect{ImVec2(r.x, r.y), ImVec2(r.w, r.h)}; };
+  s.view.zoom = s.rects.viewZoom;
+  s.toolColumn.draw(ctx, at(s.rects.tools));
+  s.map.draw(ctx, at(s.rects.map));
+  s.view.draw(ctx, at(s.rects.view));
+  s.sidePanels(at(s.rects.panels[0]));
+  commitLeftField(ctx);
+  s.dividers();
+  s.statusBar(at(s.rects.status));
   s.dialogs.draw(ctx);
+  s.dialogs.recovery(ctx);
   s.dialogs.help();
+  ctx.copyForRecovery(false);
   ctx.refreshProblems();
   s.view.update(ctx);
   s.writeGeometry();

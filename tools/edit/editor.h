@@ -8,6 +8,7 @@
 // ends.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "context.h"
 #include "platform.h"
@@ -28,6 +29,13 @@ class Editor {
   bool animating() const;
   // The window's close button: asks first when there are unsaved changes.
   void requestQuit();
+  // A file dropped on the window: opened as Open would (asking first about unsaved changes).
+  void dropFile(const std::string& file);
+  // Called when the loop wakes without an event (at least once a second): the autosave.
+  void idle();
+  // The process is asked to end (SIGTERM, SIGHUP): unsaved changes are copied for recovery at
+  // once. The editor is then destroyed, which ends the engine and removes its preview block.
+  void endingBySignal();
   bool done() const;
 
  private:

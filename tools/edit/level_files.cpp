@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "engine.h"
@@ -25,11 +26,8 @@ bool isSourcePath(const std::string& path) {
 }
 
 bool readLevel(const std::string& path, LevelData& level, std::string& error) {
-  auto data = torvaio::readFile(path);
-  if (!data) {
-    error = path + ": cannot read the file";
-    return false;
-  }
+  auto data = std::make_optional<std::vector<uint8_t>>();
+  if (!torvaio::readFileExplained(path, *data, error)) return false;
   try {
     const bool source = isSourcePath(path);
     const std::string text = source ? std::string(data->begin(), data->end()) : std::string();
@@ -97,7 +95,21 @@ RecordRef recordOfMessage(const std::string& message) {
   return {};
 }
 
-std::vector<Problem> checkLevel(const LevelData& level) {
+std::string checkFolder(const std::string& levelPath, const std::string& assets) {
+  if (!assets.empty()) return assets;
+  if (levelPath.empty()) return "";
+  fs::path dir = fs::path(levelPath).parent_path();
+  if (dir.empty()) dir = ".";
+  // A source folder counts only when it holds sounds: sources usually live apart from the
+  // game's assets, and every sound and neighbour would seem missing.
+  std::error_code ec;
+  if (!isSourcePath(levelPath) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) return dir.string();
+  return "";
+}
+
+std::vector<Problem> checkLevel(const LevelData& level) { return checkLevel(level, CheckPlace{}); }
+
+std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place) {
   std::vector<Problem> out;
   const std::vector<uint8_t> bytes = encodeLevel(level);
   // Every rule of the engine's loader, on the bytes the file would hold; nothing live changes.
@@ -111,7 +123,11 @@ std::vector<Problem> checkLevel(const LevelData& level) {
   // judged; everything in the level itself is.
   if (out.empty()) {
     try {
-      for (const LevelWarning& w : levelWarnings(level, WarningContext{})) {
+      WarningContext ctx;
+      ctx.assetsDir = place.assetsDir;
+      ctx.pack = place.pack;
+      ctx.portals = !place.assetsDir.empty();
+      for (const LevelWarning& w : levelWarnings(level, ctx)) {
         const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
         out.push_back({message, recordOfMessage(message), false});
       }
@@ -119,6 +135,15 @@ std::vector<Problem> checkLevel(const LevelData& level) {
       out.push_back({e.what(), recordOfMessage(""), false});
     }
   }
+  return out;
+}
+
+LevelData levelFromHere(const LevelData& level, int x, int y, int angle) {
+  LevelData out = level;
+  out.header.startX = static_cast<uint16_t>(x);
+  out.header.startY = static_cast<uint16_t>(y);
+  out.header.startAngle = static_cast<uint16_t>(angle & 511);
+  out.header.flags = static_cast<uint16_t>(out.header.flags & ~1u);
   return out;
 }
 
@@ -135,7 +160,8 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
   if (!pack.empty()) {
     std::error_code ec;
     if (!fs::is_regular_file(pack, ec)) {
-      error = pack + ": cannot open the texture pack";
+      const std::string why = torvaio::fileProblem(pack);
+      error = pack + ": cannot open the texture pack (it " + (why.empty() ? "is not a file" : why) + ")";
       ok = false;
     } else if (!torvaengine::engineLoadPackFile(pack)) {
       error = pack +

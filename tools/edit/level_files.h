@@ -35,6 +35,17 @@ struct Problem {
 // bytes the file would hold (validateLevelBytes); when it loads, the level tool's warnings
 // follow with fatal = false.
 std::vector<Problem> checkLevel(const LevelData& level);
+// Where the level is played from, for the rules that look at files: its sounds, its sprites'
+// images and its portals' destinations are judged in `assetsDir` as the game would find them,
+// exactly as `torva-level validate --assets` and `torva-level check-portals` judge them.
+struct CheckPlace {
+  std::string assetsDir;  // "" = no files are judged
+  std::string pack;       // the pack in use ("" = the one in assetsDir, if any)
+};
+std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place);
+// The assets folder the checks use for a level: `assets` when given, else the level file's own
+// folder (a source's only when it holds a sounds folder, as torva-level takes it); "" = none.
+std::string checkFolder(const std::string& levelPath, const std::string& assets);
 // The first problem that stops the game loading the level, or null when it loads (warnings
 // only, or none).
 inline const Problem* firstRejection(const std::vector<Problem>& problems) {
@@ -45,6 +56,11 @@ inline const Problem* firstRejection(const std::vector<Problem>& problems) {
 }
 // The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
 RecordRef recordOfMessage(const std::string& message);
+
+// The level "Play from here" gives the game: the start at cell (x, y) with `angle` (0..511), and
+// the intro's autostart flag cleared, so the game begins at that pose rather than where the
+// intro's camera ends. Only the scratch copy is changed: the level in hand stays as it is.
+LevelData levelFromHere(const LevelData& level, int x, int y, int angle);
 
 // The pack in use for a level: `explicitPack` if given, else textures/texturepack.bin beside the
 // level ("" when there is none).

@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "editor.h"
+#include "layout.h"
+#include "files.h"
 #include "preview_client.h"
+#include "signal_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +20,6 @@ namespace {
 
 constexpr int kEditorWidth = 1560;
 constexpr int kEditorHeight = 1000;
-constexpr int kEditorMinWidth = 1240;   // the panes with the 3D view at 1x
-constexpr int kEditorMinHeight = 800;
 constexpr int kSettleFrames = 3;        // frames drawn after an event: ImGui settles hover and popups
 constexpr uint32_t kIdleWakeMs = 1000;  // an idle editor still looks round once a second
 constexpr uint32_t kFrameMs = 16;       // at most one frame per display frame while animating
@@ -26,13 +29,57 @@ const char* const kUsage =
     "  FILE                 the level to open: a source (.toml) or a level file (.dat); none = a new level\n"
     "  --pack FILE          the texture pack in use (default: textures/texturepack.bin beside the level,\n"
     "                       else in the assets folder)\n"
-    "  --assets DIR         a game's assets folder for Play: its sounds, pack and levels fill in what the\n"
-    "                       level's own folder lacks (a source folder holds no .dat or .wav)\n"
+    "  --assets DIR         a game's assets folder for Play and the checks: its sounds, pack and levels fill\n"
+    "                       in what the level's own folder lacks (a source folder holds no .dat or .wav)\n"
     "  --engine PATH        the game for the 3D view and Play (default: torva beside torva-edit)\n"
     "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
     "FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
+    "Unsaved changes are copied to $XDG_STATE_HOME/torva-edit (else ~/.local/state/torva-edit) every\n"
+    "30 seconds and on SIGTERM or SIGHUP; the next start offers to recover them.\n"
     "F1 in the editor lists its shortcuts.\n";
+
+// The window and the loop: 0 when the editor was quit, 1 when no window could be opened, -1
+// when a termination signal ended it (the recovery copy written, the engine and its preview
+// block gone, the window closed).
+int runEditor(const torvaedit::EditorOptions& options) {
+  torvaedit::Platform platform;
+  std::string error;
+  if (!platform.open({"torva-edit", kEditorWidth, kEditorHeight, torvaedit::kMinWindowWidth,
+                      torvaedit::kMinWindowHeight}, error)) {
+    std::fprintf(stderr, "torva-edit: %s\n", error.c_str());
+    return 1;
+  }
+  // SIGTERM and SIGHUP wake the loop's wait; the loop then copies unsaved work for recovery.
+  torvaedit::startSignalWatch([&platform]() { platform.wake(); });
+  {
+    torvaedit::Editor editor(platform, options);
+    int settle = kSettleFrames;
+    while (!editor.done() && torvaedit::pendingSignal() == 0) {
+      const bool wait = settle == 0 && !editor.animating();
+      const torvaedit::Events events = platform.takeEvents(wait, kIdleWakeMs);
+      if (events.quit) editor.requestQuit();
+      for (const std::string& file : events.dropped) editor.dropFile(file);
+      if (wait && !events.any) {
+        editor.idle();
+        continue;
+      }
+      if (events.any)
+        settle = kSettleFrames;
+      else if (settle > 0)
+        --settle;
+      const uint32_t start = platform.millis();
+      platform.beginFrame();
+      editor.frame();
+      platform.endFrame();
+      const uint32_t spent = platform.millis() - start;
+      if (editor.animating() && spent < kFrameMs) platform.sleepMillis(kFrameMs - spent);
+    }
+    if (torvaedit::pendingSignal() != 0) editor.endingBySignal();
+  }  // the editor ends its engine here, which removes the preview block
+  torvaedit::stopSignalWatch();
+  return torvaedit::pendingSignal() != 0 ? -1 : 0;
+}
 
 }  // namespace
 
@@ -80,36 +127,29 @@ int main(int argc, char** argv) {
   }
   if (!engineGiven) {
     const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
-    if (fs::is_regular_file(beside, ec)) options.engine = beside.string();
-  } else if (!fs::is_regular_file(options.engine, ec)) {
-    std::fprintf(stderr, "torva-edit: %s: no such engine; the 3D view stays empty\n", options.engine.c_str());
-    options.engine.clear();
+    if (fs::is_regular_file(beside, ec)) {
+      options.engine = beside.string();
+    } else {
+      const std::string why = torvaio::fileProblem(beside.string());
+      options.engineTried = beside.string() + " " + (why.empty() ? "is not a program" : why);
+    }
+  } else {
+    // The path tried, and exactly why it is no engine.
+    std::string why = torvaio::fileProblem(options.engine);
+    if (why.empty() && ::access(options.engine.c_str(), X_OK) != 0) why = "is not executable";
+    if (!why.empty()) {
+      std::fprintf(stderr, "torva-edit: --engine %s: %s; the 3D view stays empty and Play cannot start\n",
+                   options.engine.c_str(), why.c_str());
+      options.engineTried = "--engine " + options.engine + " " + why;
+      options.engine.clear();
+    }
   }
   options.configDir = torvaedit::configFolder();
+  options.stateDir = torvaedit::recoveryFolder();
 
-  torvaedit::Platform platform;
-  std::string error;
-  if (!platform.open({"torva-edit", kEditorWidth, kEditorHeight, kEditorMinWidth, kEditorMinHeight}, error)) {
-    std::fprintf(stderr, "torva-edit: %s\n", error.c_str());
-    return 1;
-  }
-  torvaedit::Editor editor(platform, options);
-  int settle = kSettleFrames;
-  while (!editor.done()) {
-    const bool wait = settle == 0 && !editor.animating();
-    const torvaedit::Events events = platform.takeEvents(wait, kIdleWakeMs);
-    if (events.quit) editor.requestQuit();
-    if (wait && !events.any) continue;
-    if (events.any)
-      settle = kSettleFrames;
-    else if (settle > 0)
-      --settle;
-    const uint32_t start = platform.millis();
-    platform.beginFrame();
-    editor.frame();
-    platform.endFrame();
-    const uint32_t spent = platform.millis() - start;
-    if (editor.animating() && spent < kFrameMs) platform.sleepMillis(kFrameMs - spent);
-  }
-  return 0;
+  // The editor's run; a termination signal ends it as a request, after which the process ends
+  // as the signal would have ended it.
+  if (const int code = runEditor(options); code >= 0) return code;
+  torvaedit::endBySignal(torvaedit::pendingSignal());
 }
+

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gestures.h"
+#include "layout.h"
 #include "panels.h"
 
 namespace torvaedit {
@@ -14,7 +15,6 @@ namespace {
 constexpr float kDefaultCellPixels = 20.0f;  // map zoom at start: 640 pixels for the grid
 constexpr float kMinCellPixels = 6.0f;
 constexpr float kMaxCellPixels = 64.0f;
-constexpr const char* kDefaultPortalLevel = "map.dat";
 
 ImU32 rgb(uint32_t c, int alpha = 255) {
   return IM_COL32((c >> 16) & 255, (c >> 8) & 255, c & 255, alpha);
@@ -23,6 +23,20 @@ ImU32 rgb(uint32_t c, int alpha = 255) {
 }  // namespace
 
 MapPanel::MapPanel() : cellPixels(kDefaultCellPixels) {}
+
+void MapPanel::fit() {
+  if (areaSize.x <= 0 || areaSize.y <= 0) return;
+  const MapZoom z = fitMap(areaSize.x, areaSize.y, kMinCellPixels, kMaxCellPixels);
+  cellPixels = z.cellPixels;
+  pan = ImVec2(z.panX, z.panY);
+}
+
+void MapPanel::resetZoom() {
+  if (areaSize.x <= 0 || areaSize.y <= 0) return;
+  const MapZoom z = resetMapZoom({cellPixels, pan.x, pan.y}, areaSize.x, areaSize.y, kDefaultCellPixels);
+  cellPixels = z.cellPixels;
+  pan = ImVec2(z.panX, z.panY);
+}
 
 ImVec2 MapPanel::cellScreen(int x, int y, const ImVec2& origin) const {
   return ImVec2(origin.x + x * cellPixels, origin.y + y * cellPixels);
@@ -41,6 +55,7 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
   ImGui::PopStyleVar();
   const ImVec2 area = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
+  areaSize = ImVec2(avail.x, avail.y - 22);
   ImGui::InvisibleButton("map", ImVec2(avail.x, avail.y - 22),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                              ImGuiButtonFlags_MouseButtonMiddle);
@@ -221,16 +236,9 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
           ctx.selectRecord({RecordKind::Portal, portalAt(l, ctx.hoverCell)});
           break;
         }
-        Portal p{};
-        p.cellX = static_cast<uint8_t>(cx);
-        p.cellY = static_cast<uint8_t>(cy);
-        std::snprintf(p.levelName, sizeof p.levelName, "%s", kDefaultPortalLevel);
-        p.destX = l.header.startX;
-        p.destY = l.header.startY;
-        p.destAngle = l.header.startAngle;
-        const std::string why = ctx.doc.addPortal(p);
-        ctx.applyEdit(why);
-        if (why.empty()) ctx.selectRecord({RecordKind::Portal, static_cast<int>(ctx.doc.level().portals.size()) - 1});
+        // A portal leads where the user says: its destination is asked for first.
+        ctx.portalCell = ctx.hoverCell;
+        ctx.askFile(FileAsk::PortalDestination);
         break;
       }
       case Tool::Start:

@@ -127,6 +127,8 @@ class Document {
   // ---- the file's state
   bool changed() const { return savedAt_ != done_; }
   void markSaved() { savedAt_ = done_; }
+  // The level in hand is not what any file holds (a recovered copy): it counts as changed.
+  void markUnsaved() { savedAt_ = SIZE_MAX; }
 
  private:
   struct Step {

@@ -28,6 +28,7 @@ struct ToolColumn {
 struct MapPanel {
   float cellPixels;
   ImVec2 pan{10, 10};     // the grid's top-left corner inside the map pane
+  ImVec2 areaSize{0, 0};  // the size of the grid's drawing area, as last drawn (for Fit)
   ImVec2 hoverWorld{0, 0};  // the world position under the pointer, while hoverCell >= 0
   bool dragging = false;  // a gesture of the left button is under way
   int dragAnchor = -1;    // the cell where a rectangle or line began
@@ -35,6 +36,10 @@ struct MapPanel {
 
   MapPanel();
   void draw(EditorContext& ctx, const PanelRect& at);
+  // The whole grid centred in the pane (View > Fit the map); the first zoom again about the
+  // pane's centre (Reset the map's zoom).
+  void fit();
+  void resetZoom();
 
  private:
   ImVec2 cellScreen(int x, int y, const ImVec2& origin) const;
@@ -43,7 +48,8 @@ struct MapPanel {
 
 // The live 3D view: the engine's frame at the camera's pose, the camera choice, the free camera.
 struct ViewPanel {
-  int zoom = 2;
+  int zoom = 2;            // as shown: the largest the pane holds, up to the one asked for
+  bool zoomAsked = false;  // the slider moved: the layout sizes the pane for `zoom`
   bool hovered = false;
   std::string note;      // why the view shows no new frame
   std::string lastSent;  // the last request's bytes: the next differs => send
@@ -97,13 +103,14 @@ struct ProblemsPanel {
   void draw(EditorContext& ctx);
 };
 
-// The modal dialogs: open, save as, texture pack, unsaved changes, a rejected save; and the
-// list of shortcuts.
+// The modal dialogs: the file browser (open, save as, texture pack, Play's assets, a portal's
+// destination), unsaved changes, a rejected save, recovery; and the list of shortcuts.
 struct Dialogs {
-  char pathInput[1024] = {};
   bool showHelp = false;
 
   void draw(EditorContext& ctx);
+  // "Recover unsaved work": the copies that editors which are gone left, offered at start.
+  void recovery(EditorContext& ctx);
   void help();
 };
 
@@ -112,5 +119,8 @@ bool intField(EditorContext& ctx, const char* label, Field f, int index);
 // The id a text or portal is named by in the source (and in the script's references).
 void idField(EditorContext& ctx, RecordKind kind, int index);
 void refusalLine(EditorContext& ctx, const std::string& label);
+// A number typed into a field that went out of sight before it was left (a click on the map
+// selected another record): committed now, as leaving the field would have.
+void commitLeftField(EditorContext& ctx);
 
 }  // namespace torvaedit

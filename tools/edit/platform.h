@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -22,8 +23,9 @@ namespace torvaedit {
 enum class Key {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-  F1, F2, F3, F4, F5, F6,
+  F1, F2, F3, F4, F5, F6, F7,
   Space, Return, Escape, Delete, Up, Down, Left, Right, LeftShift, RightShift,
+  Home, Equals, Minus, KeypadPlus, KeypadMinus,
 };
 
 // The index of a key in Dear ImGui's key states (ImGui::IsKeyPressed, IsKeyDown) under the
@@ -49,6 +51,7 @@ struct WindowSpec {
 struct Events {
   bool any = false;   // at least one event came
   bool quit = false;  // the window's close button was pressed
+  std::vector<std::string> dropped;  // files dropped on the window, in order
 };
 
 class Platform {
@@ -71,6 +74,12 @@ class Platform {
   void endFrame();
 
   void setTitle(const std::string& title);  // only writes when it changed
+  // The smallest the window may be made, kept within the screen it is on.
+  void setMinimumSize(int width, int height);
+  // The horizontal DPI of the window's display (0 when it is not known).
+  float displayDpi() const;
+  // Ends a wait of takeEvents at once. Any thread may call it (the signal watch's does).
+  void wake();
   // The keyboard as it is now, whatever ImGui has read of it (the free camera flies with it).
   bool keyHeld(Key key) const;
   uint32_t millis() const;  // a steady clock, in milliseconds
@@ -91,6 +100,8 @@ class Platform {
 // ---- The system: the editor's folders ---------------------------------------------------------
 // The folder torva-edit keeps its settings in (the recent-file list); "" = none known.
 std::string configFolder();
+// The folder recovery copies of unsaved levels are kept in; "" = none known.
+std::string recoveryFolder();
 // A new, empty folder of the editor's own for one Play; "" with the reason in error.
 std::string makeScratchFolder(std::string& error);
 // Puts `from` (a file or a folder of the user's) at `to` inside a scratch folder, as cheaply as

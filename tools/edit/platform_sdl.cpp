@@ -2,6 +2,7 @@
 // the textures, the keys and the clock. The only file of the editor that includes SDL.
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <imgui.h>
@@ -9,6 +10,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include "platform.h"
+#include "platform/sdl/video_open.h"
 
 namespace torvaedit {
 
@@ -25,7 +27,7 @@ SDL_Scancode scancodeOf(Key key) {
   if (key == Key::Digit0) return SDL_SCANCODE_0;
   if (key >= Key::Digit1 && key <= Key::Digit9)
     return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (k - static_cast<int>(Key::Digit1)));
-  if (key >= Key::F1 && key <= Key::F6)
+  if (key >= Key::F1 && key <= Key::F7)
     return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (k - static_cast<int>(Key::F1)));
   switch (key) {
     case Key::Space: return SDL_SCANCODE_SPACE;
@@ -38,6 +40,11 @@ SDL_Scancode scancodeOf(Key key) {
     case Key::Right: return SDL_SCANCODE_RIGHT;
     case Key::LeftShift: return SDL_SCANCODE_LSHIFT;
     case Key::RightShift: return SDL_SCANCODE_RSHIFT;
+    case Key::Home: return SDL_SCANCODE_HOME;
+    case Key::Equals: return SDL_SCANCODE_EQUALS;
+    case Key::Minus: return SDL_SCANCODE_MINUS;
+    case Key::KeypadPlus: return SDL_SCANCODE_KP_PLUS;
+    case Key::KeypadMinus: return SDL_SCANCODE_KP_MINUS;
     default: return SDL_SCANCODE_UNKNOWN;
   }
 }
@@ -52,6 +59,7 @@ struct Platform::Backend {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   bool imgui = false;
+  Uint32 wakeEvent = static_cast<Uint32>(-1);  // the event wake() pushes
   // The pointer as SDL's motion events give it. The ImGui backend asks X for the global pointer
   // position, which SDL caches and does not refresh while a drag holds the pointer grabbed
   // (seen under Xvfb): a drag would stay at its first cell.
@@ -93,13 +101,21 @@ Platform::~Platform() {
 }
 
 bool Platform::open(const WindowSpec& spec, std::string& error) {
-  // SIGTERM and SIGINT end the editor as they end any program; SDL would turn them into a close
-  // request, which asks about unsaved changes and waits for an answer no one can give.
+  // SDL would turn SIGTERM and SIGINT into a close request, which asks about unsaved changes
+  // and waits for an answer no one can give. SIGINT ends the editor as it ends any program;
+  // SIGTERM and SIGHUP are the editor's signal watch's (a recovery copy first).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+  if (SDL_Init(SDL_INIT_TIMER) != 0) {
     error = std::string("cannot start SDL: ") + SDL_GetError();
     return false;
   }
+  // Without a display the editor says so and ends, as the game does, rather than run unseen.
+  std::string why;
+  if (!openVideo(&why)) {
+    error = "cannot open the window: " + why;
+    return false;
+  }
+  b_->wakeEvent = SDL_RegisterEvents(1);
   b_->window = SDL_CreateWindow(spec.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
                                 spec.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (b_->window == nullptr) {
@@ -135,6 +151,10 @@ Events Platform::takeEvents(bool wait, uint32_t timeoutMs) {
     ImGui_ImplSDL2_ProcessEvent(&e);
     b_->track(e);
     if (e.type == SDL_QUIT) out.quit = true;
+    if (e.type == SDL_DROPFILE && e.drop.file != nullptr) {
+      out.dropped.push_back(e.drop.file);
+      SDL_free(e.drop.file);
+    }
     out.any = true;
   };
   if (wait) {
@@ -168,6 +188,29 @@ void Platform::endFrame() {
 
 void Platform::setTitle(const std::string& title) {
   if (title != SDL_GetWindowTitle(b_->window)) SDL_SetWindowTitle(b_->window, title.c_str());
+}
+
+void Platform::setMinimumSize(int width, int height) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(b_->window), &usable) == 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
+  SDL_SetWindowMinimumSize(b_->window, width, height);
+}
+
+float Platform::displayDpi() const {
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(b_->window), nullptr, &dpi, nullptr) != 0) return 0;
+  return dpi;
+}
+
+void Platform::wake() {
+  // SDL_PushEvent may be called from any thread.
+  if (b_->wakeEvent == static_cast<Uint32>(-1)) return;
+  SDL_Event e{};
+  e.type = b_->wakeEvent;
+  SDL_PushEvent(&e);
 }
 
 bool Platform::keyHeld(Key key) const {

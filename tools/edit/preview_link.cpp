@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "recovery.h"
 #include "world/world.h"
 
 namespace torvaedit {
@@ -68,7 +69,8 @@ std::string buildRequest(const LevelData& level, const ViewPose& pose, torvaprev
 bool PreviewLink::start(const std::string& engine) {
   stop();
   enginePath_ = engine;
-  const std::string name = "torva-edit-" + std::to_string(torvapreview::currentProcessId()) + "-" +
+  // Named so that a later editor can tell the block of an editor that is gone (recovery.h).
+  const std::string name = kBlockPrefix + std::to_string(torvapreview::currentProcessId()) + "-" +
                            std::to_string(torvapreview::nowMicros() % 1000000);
   std::string error;
   if (!block_.create(name, sizeof(PreviewBlock), error)) {

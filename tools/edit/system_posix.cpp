@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform.h"
+#include "recovery.h"
 
 namespace torvaedit {
 
@@ -17,6 +18,8 @@ std::string configFolder() {
   if (home != nullptr && home[0] != 0) return std::string(home) + "/.config/torva-edit";
   return "";
 }
+
+std::string recoveryFolder() { return stateFolder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")); }
 
 std::string makeScratchFolder(std::string& error) {
   char name[] = "/tmp/torva-edit-play.XXXXXX";

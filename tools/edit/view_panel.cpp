@@ -108,7 +108,7 @@ void ViewPanel::draw(EditorContext& ctx, const PanelRect& at) {
   }
   ImGui::SameLine();
   ImGui::SetNextItemWidth(70);
-  ImGui::SliderInt("zoom", &zoom, 1, 3);
+  if (ImGui::SliderInt("zoom", &zoom, 1, 4)) zoomAsked = true;
   ImGui::SameLine();
   if (ImGui::Button(ctx.link.running() ? "Restart engine" : "Start engine")) startEngine(ctx);
   const ImVec2 cursor = ImGui::GetCursorScreenPos();

@@ -1,8 +1,9 @@
 // torva-icon: the program icon, drawn by the engine itself: a view down a corridor of the
 // built-in level, cropped to a square and reduced to the icon sizes.
 //
-//   torva-icon OUTDIR      writes OUTDIR/torva.png (256 x 256) and OUTDIR/torva.ico
-//                          (16, 32 and 48 pixels as bitmaps, 256 as PNG)
+//   torva-icon OUTDIR      writes OUTDIR/torva.png (256 x 256), OUTDIR/torva.ico (16, 32 and
+//                          48 pixels as bitmaps, 256 as PNG) and OUTDIR/torva-SIZE.png for each
+//                          size the desktop's icon theme asks for (48, 64, 128, 256)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,7 @@ constexpr int32_t kCameraAngle = 112;  // 0..511
 constexpr int kCropSize = 240;        // the middle square of the 320 x 240 frame
 constexpr int kSizes[] = {16, 32, 48, 256};
 constexpr int kPngSize = 256;
-
+constexpr int kThemeSizes[] = {48, 64, 128, 256};   // hicolor/SIZExSIZE/apps
 // RGBA rows, top first.
 struct Picture {
   int size = 0;
@@ -129,7 +130,7 @@ std::vector<uint8_t> icoBytes(const std::vector<std::vector<uint8_t>>& images, c
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: torva-icon OUTDIR\n  writes OUTDIR/torva.png and OUTDIR/torva.ico\n");
+    std::fprintf(stderr, "usage: torva-icon OUTDIR\n  writes OUTDIR/torva.png, OUTDIR/torva.ico and OUTDIR/torva-SIZE.png (48, 64, 128, 256)\n");
     return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 1;
   }
   headlessReset();
@@ -163,7 +164,16 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<uint8_t> ico = icoBytes(images, sizes);
-  std::string err = torvaio::writeFilesAtomic({{dir + "/torva.png", png}, {dir + "/torva.ico", ico}});
+  std::vector<torvaio::OutputFile> files = {{dir + "/torva.png", png}, {dir + "/torva.ico", ico}};
+  for (int size : kThemeSizes) {
+    std::vector<uint8_t> themed = pngBytes(reduce(size));
+    if (themed.empty()) {
+      std::fprintf(stderr, "torva-icon: the %d-pixel PNG could not be encoded\n", size);
+      return 1;
+    }
+    files.push_back({dir + "/torva-" + std::to_string(size) + ".png", std::move(themed)});
+  }
+  std::string err = torvaio::writeFilesAtomic(files);
   if (!err.empty()) {
     std::fprintf(stderr, "torva-icon: %s\n", err.c_str());
     return 1;

@@ -28,7 +28,7 @@ using namespace torvalevel;
 namespace {
 
 bool isSource(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
   return ext == ".toml";
 }
@@ -61,7 +61,7 @@ std::string validateOne(const std::string& path, LevelData& level) {
     level = compileSource(readText(path), path);
     return verdict(path, &level, torvaengine::engineLoadLevel(encodeLevel(level)));
   }
-  if (!fs::exists(path)) return path + ": cannot open the file";
+  if (!fs::exists(torvaio::toPath(path))) return path + ": cannot open the file";
   std::string reason = torvaengine::engineLoadLevelFile(path);
   if (!reason.empty()) return path + ": " + reason;
   level = readLevel(path);
@@ -86,15 +86,15 @@ WarningContext warningContext(const std::string& file, const WarnOptions& o) {
   WarningContext ctx;
   ctx.file = file;
   if (!o.assetsDir.empty()) {
-    if (!fs::is_directory(o.assetsDir)) throw InputError(o.assetsDir + ": not a folder (--assets)");
+    if (!fs::is_directory(torvaio::toPath(o.assetsDir))) throw InputError(o.assetsDir + ": not a folder (--assets)");
     ctx.assetsDir = o.assetsDir;
     return ctx;
   }
-  fs::path dir = fs::path(file).parent_path();
+  fs::path dir = torvaio::toPath(file).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  if (!isSource(file) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) {
-    ctx.assetsDir = dir.string();
+  if (!isSource(file) || fs::is_directory(torvaio::toPath(resolveAssetPath(torvaio::fromPath(dir / "sounds"))), ec)) {
+    ctx.assetsDir = torvaio::fromPath(dir);
   }
   return ctx;
 }
@@ -192,15 +192,25 @@ int cmdDecompile(const std::string& file, const std::string& out) {
 int cmdNew(const std::string& file) {
   if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(file, ec))) throw InputError(file + ": the file exists; new writes only a new file");
+  if (fs::exists(fs::symlink_status(torvaio::toPath(file), ec))) throw InputError(file + ": the file exists; new writes only a new file");
   // The portal leads back to the level itself, so the compiled name must be one a portal holds.
-  const std::string levelName = fs::path(file).stem().string() + ".dat";
+  const std::string levelName = torvaio::fromPath(torvaio::toPath(file).stem()) + ".dat";
   if (levelName.size() > 31 || !validateLevelName(levelName.c_str())) {
     throw InputError(file + ": \"" + levelName + "\" is not a name a portal can hold (5..31 characters, no \\ / : * ? \" < > |)");
   }
   const std::string err = torvaio::writeFileAtomic(file, starterLevel(levelName));
   if (!err.empty()) throw InputError(err);
-  std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
+  // Into the game's assets folder when there is one here that takes files; otherwise (the
+  // assets of an installed game are its read-only campaign) beside the source, saying why.
+  const std::string why = torvaio::folderWriteProblem("assets");
+  if (why.empty()) {
+    std::cout << file << ": written; compile it with torva-level compile " << file << " -o assets/" << levelName << "\n";
+    return 0;
+  }
+  const std::string parent = torvaio::fromPath(torvaio::toPath(file).parent_path());
+  const std::string out = parent.empty() ? levelName : torvaio::joinPath(parent, levelName);
+  std::cout << file << ": written; assets here takes no new file: " << why << "; compile it beside the source with "
+            << "torva-level compile " << file << " -o " << out << " and play it with torva " << out << "\n";
   return 0;
 }
 
@@ -212,7 +222,7 @@ struct RenderOptions {
 };
 
 int cmdRender(const RenderOptions& o) {
-  if (lowerName(fs::path(o.out).extension().string()) != ".png") {
+  if (lowerName(torvaio::fromPath(torvaio::toPath(o.out).extension())) != ".png") {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
@@ -220,11 +230,11 @@ int cmdRender(const RenderOptions& o) {
   buildTextures();
   std::string pack = o.pack;
   if (pack.empty() && !o.noPack && !isSource(o.file)) {
-    fs::path beside = fs::path(o.file).parent_path() / "textures" / "texturepack.bin";
-    if (fs::exists(beside)) pack = beside.string();
+    fs::path beside = torvaio::toPath(o.file).parent_path() / "textures" / "texturepack.bin";
+    if (fs::exists(beside)) pack = torvaio::fromPath(beside);
   }
   if (!pack.empty()) {
-    if (!fs::exists(pack)) throw InputError(pack + ": cannot open the texture pack");
+    if (!fs::exists(torvaio::toPath(pack))) throw InputError(pack + ": cannot open the texture pack");
     if (!torvaengine::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
   std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
@@ -244,10 +254,10 @@ int cmdRender(const RenderOptions& o) {
 }
 
 int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
-  if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
+  if (!fs::is_directory(torvaio::toPath(dir))) throw InputError(dir + ": not a folder");
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file() && lowerName(entry.path().extension().string()) == ".dat") {
+  for (const auto& entry : fs::directory_iterator(torvaio::toPath(dir))) {
+    if (entry.is_regular_file() && lowerName(torvaio::fromPath(entry.path().extension())) == ".dat") {
       files.push_back(entry.path());
     }
   }
@@ -259,7 +269,7 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
     ++problems;
   };
   for (const fs::path& f : files) {
-    const std::string name = f.string();
+    const std::string name = torvaio::fromPath(f);
     torvaengine::freshEngine();
     std::string reason = torvaengine::engineLoadLevelFile(name);
     if (!reason.empty()) {

@@ -56,21 +56,22 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
     if (!slots.emplace(slot, file).second) throw InputError(where + ": slot " + std::to_string(slot) + " is given twice");
   };
   if (!dir.empty()) {
-    if (!fs::is_directory(dir)) throw InputError(dir + ": not a folder");
+    if (!fs::is_directory(torvaio::toPath(dir))) throw InputError(dir + ": not a folder");
     static const std::regex named("^([0-9]{1,2})(-.*)?\\.png$", std::regex::icase);
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(torvaio::toPath(dir))) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
       std::smatch m;
-      std::string name = f.filename().string();
+      std::string name = torvaio::fromPath(f.filename());
+      const std::string file = torvaio::fromPath(f);
       std::error_code ec;
       if (!std::regex_match(name, m, named)) {
-        std::cerr << "torva-pack: skipped " << f.string() << ": the name is not NN.png or NN-name.png\n";
+        std::cerr << "torva-pack: skipped " << file << ": the name is not NN.png or NN-name.png\n";
       } else if (fs::is_directory(f, ec)) {
-        std::cerr << "torva-pack: skipped " << f.string() << ": a folder, not an image\n";
+        std::cerr << "torva-pack: skipped " << file << ": a folder, not an image\n";
       } else {
-        give(slotOf(m[1], f.string()), f.string(), f.string());
+        give(slotOf(m[1], file), file, file);
       }
     }
   }
@@ -127,15 +128,16 @@ int cmdExtract(const std::string& pack, const std::string& dir) {
     if (png.empty()) throw InputError(pack + ": cannot encode slot " + std::to_string(slot));
     char name[16];
     std::snprintf(name, sizeof name, "%02d.png", slot);
-    files.push_back({(fs::path(dir) / name).string(), std::move(png)});
+    files.push_back({torvaio::joinPath(dir, name), std::move(png)});
   }
   std::error_code ec;
-  const bool existed = fs::exists(dir, ec);
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) throw InputError(dir + ": cannot create the folder");
+  const fs::path folder = torvaio::toPath(dir);
+  const bool existed = fs::exists(folder, ec);
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder)) throw InputError(dir + ": cannot create the folder");
   std::string err = torvaio::writeFilesAtomic(files);
   if (!err.empty()) {
-    if (!existed) fs::remove_all(dir, ec);
+    if (!existed) fs::remove_all(folder, ec);
     throw InputError(err);
   }
   return 0;

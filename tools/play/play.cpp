@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CLI.hpp"
+#include "cli.h"
 #include "files.h"
 #include "app/app.h"
 #include "game/game.h"
@@ -95,6 +96,7 @@ int parseOptions(int argc, char** argv, Options& o) {
   for (const auto& [name, values] : once) app.add_option(name, *values)->allow_extra_args(false);
   app.add_option("--shot", shots)->allow_extra_args(false);
   app.add_option("SCRIPT", scripts);
+  if (torvacli::describeIfAsked(app, argc, argv)) return kExitOk;   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
@@ -229,8 +231,8 @@ struct PlayFolder {
 std::string absolute(const std::string& p) {
   if (p.empty()) return p;
   std::error_code ec;
-  const fs::path a = fs::absolute(fs::path(p), ec);
-  return ec ? p : a.string();
+  const fs::path a = fs::absolute(torvaio::toPath(p), ec);
+  return ec ? p : torvaio::fromPath(a);
 }
 
 // The script, read and parsed; every shot's tick must lie within it. -1 or the exit code.
@@ -254,7 +256,7 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
   if (o.assets.empty() && o.pack.empty()) return -1;
   std::error_code ec;
   const fs::path home = fs::current_path();
-  const fs::path source = o.assets.empty() ? fs::path("assets") : fs::path(o.assets);
+  const fs::path source = o.assets.empty() ? fs::path("assets") : torvaio::toPath(o.assets);
   if (!o.assets.empty() && !fs::is_directory(source, ec)) {
     return inputError("cannot read the assets folder " + o.assets);
   }
@@ -268,21 +270,21 @@ int enterPlayFolder(const Options& o, PlayFolder& folder) {
         static_cast<uint32_t>(fs::file_time_type::clock::now().time_since_epoch().count()) + n));
     if (fs::create_directory(candidate, ec)) folder.path = candidate;
   }
-  if (folder.path.empty()) return inputError("cannot make a scratch folder in " + base.string());
+  if (folder.path.empty()) return inputError("cannot make a scratch folder in " + torvaio::fromPath(base));
   folder.home = home;
   const fs::path assets = folder.path / "assets";
   if (fs::is_directory(source, ec)) {
     fs::copy(source, assets, fs::copy_options::recursive, ec);
-    if (ec) return inputError("cannot copy the assets folder " + source.string() + ": " + ec.message());
+    if (ec) return inputError("cannot copy the assets folder " + torvaio::fromPath(source) + ": " + ec.message());
   }
   if (!o.pack.empty()) {
     fs::create_directories(assets / "textures", ec);
-    if (!torvaio::writeFileAtomic((assets / "textures" / "texturepack.bin").string(), pack).empty()) {
-      return inputError("cannot place the texture pack in " + assets.string());
+    if (!torvaio::writeFileAtomic(torvaio::fromPath(assets / "textures" / "texturepack.bin"), pack).empty()) {
+      return inputError("cannot place the texture pack in " + torvaio::fromPath(assets));
     }
   }
   fs::current_path(folder.path, ec);
-  if (ec) return inputError("cannot enter " + folder.path.string());
+  if (ec) return inputError("cannot enter " + torvaio::fromPath(folder.path));
   return -1;
 }
 
@@ -313,10 +315,10 @@ struct RunFiles {
 // and removed again, so a path that cannot be written stops the run before it starts.
 bool canWrite(const std::string& path) {
   std::error_code ec;
-  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) return false;   // a folder, a device, a pipe
+  if (fs::exists(torvaio::toPath(path), ec) && !fs::is_regular_file(torvaio::toPath(path), ec)) return false;   // a folder, a device, a pipe
   std::string temp;
   if (!torvaio::writeTempFile(path, "", 0, temp).empty()) return false;
-  fs::remove(temp, ec);
+  fs::remove(torvaio::toPath(temp), ec);
   return true;
 }
 
@@ -448,8 +450,8 @@ int play(int argc, char** argv) {
     std::error_code ec;
     const fs::path shot = folder.path / kScreenshotName;
     if (fs::exists(fs::symlink_status(shot, ec))) {
-      const std::string home = (folder.home / kScreenshotName).string();
-      if (!copyScreenshotBack(shot.string(), home)) {
+      const std::string home = torvaio::fromPath(folder.home / kScreenshotName);
+      if (!copyScreenshotBack(torvaio::fromPath(shot), home)) {
         return inputError("cannot replace the screenshot " + home + " (the old one is kept)");
       }
     }
@@ -464,4 +466,7 @@ int play(int argc, char** argv) {
 }
 }  // namespace
 
-int main(int argc, char** argv) { return play(argc, argv); }
+int main(int argc, char** argv) {
+  torvaio::Utf8Arguments utf8(argc, argv);   // paths in UTF-8 on Windows too
+  return play(utf8.argc(), utf8.argv());
+}

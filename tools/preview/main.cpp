@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CLI.hpp"
+#include "cli.h"
+#include "files.h"
 #include "preview_client.h"
 
 using namespace torvapreview;
@@ -151,6 +153,7 @@ std::vector<std::string> orderedArguments(int argc, char** argv) {
     names[option] = kValued[i];
     valuesOf[option] = &values[i];
   }
+  if (torvacli::describeIfAsked(app, argc, argv)) std::exit(0);   // for the manual page and completion
   // An option without its value, last or as "--name=", is named as such (the parser would take
   // the next argument for the second).
   for (int i = 1; i < argc; ++i) {
@@ -376,7 +379,10 @@ int endSession(const Options& o, PreviewBlock& block, ChildProcess& engine, Chil
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int mainArgc, char** mainArgv) {
+  torvaio::Utf8Arguments utf8(mainArgc, mainArgv);   // paths in UTF-8 on Windows too
+  const int argc = utf8.argc();
+  char** argv = utf8.argv();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--stand-in-editor-process") {
     sleepMillis(120000);   // a stand-in editor: lives until it is killed

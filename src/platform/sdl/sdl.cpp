@@ -4,6 +4,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL2/SDL.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,9 +15,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/key_names.h"
 #include "platform/platform.h"
+#include "platform/sdl/recorder.h"
 #include "platform/sdl/scaling.h"
 #include "platform/sdl/sdl_messages.h"
+#include "platform/sdl/video_open.h"
 #include "platform/sdl/wav_player.h"
 
 namespace {
@@ -71,38 +75,6 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
   if (key.scancode == SDL_SCANCODE_F11) return true;
   return (key.mod & KMOD_ALT) != 0 &&
          (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
-}
-
-// Starts SDL video on a real display. Left to itself SDL falls back to its offscreen driver
-// when there is no display, and the game would run for ever with nobody to see it; so the
-// drivers that show nothing are used only when SDL_VIDEODRIVER names them. False, with every
-// driver's reason in `why`, when no display can be opened.
-bool openVideo(std::string* why) {
-  if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    *why = SDL_GetError();
-    return false;
-  }
-  // Without XDG_RUNTIME_DIR or WAYLAND_DISPLAY no Wayland compositor can be reached, and
-  // libwayland would print its own complaint when asked.
-  const bool waylandReachable = std::getenv("WAYLAND_DISPLAY") != nullptr ||
-                                std::getenv("XDG_RUNTIME_DIR") != nullptr;
-  for (int32_t i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* name = SDL_GetVideoDriver(i);
-    const bool showsNothing = std::strcmp(name, "offscreen") == 0 ||
-                              std::strcmp(name, "dummy") == 0 || std::strcmp(name, "evdev") == 0;
-    if (showsNothing || (std::strcmp(name, "wayland") == 0 && !waylandReachable)) {
-      continue;
-    }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    *why += (why->empty() ? "" : "; ") + std::string(SDL_GetError());
-  }
-  const char* display = std::getenv("DISPLAY");
-  *why = std::string("no display can be opened (DISPLAY is ") +
-         (display != nullptr ? std::string("\"") + display + "\"" : std::string("not set")) +
-         "; " + (why->empty() ? "no display driver" : *why) + ")";
-  return false;
 }
 
 // Draws frame rows first..end - 1 into the window and sends them to the screen. A repaint, or
@@ -166,6 +138,7 @@ bool platformVerbose() {
 
 const char* platformCommandLine() { return commandLine.c_str(); }
 void platformExit(uint32_t code) {
+  if (sessionRecording()) sdlDiagnostic("%s", sessionRecordFinish().c_str());
   sdlSoundShutdown();
   SDL_Quit();
   std::exit(static_cast<int>(code));
@@ -305,8 +278,18 @@ void platformPresent(uintptr_t, const uint32_t* frame) {
   if (firstPresentReport != nullptr) reportFirstPresent();
 }
 
+// The game asks once a tick, first thing when it samples its keys: the moment a session
+// recording (TORVA_RECORD) takes the keys the tick will read.
 uintptr_t platformForegroundWindow() {
-  return window != nullptr && SDL_GetKeyboardFocus() == window ? handleOf(window) : 0;
+  const uintptr_t focused = window != nullptr && SDL_GetKeyboardFocus() == window ? handleOf(window) : 0;
+  if (sessionRecording()) {
+    uint32_t held = 0;
+    for (uint32_t i = 0; i < kKeyScriptNameCount; ++i) {
+      if ((platformAsyncKeyState(kKeyScriptNames[i].virtualKey) & 0x8000) != 0) held |= 1u << i;
+    }
+    sessionRecordTick(focused != 0, held);
+  }
+  return focused;
 }
 
 uint16_t platformAsyncKeyState(int32_t vk) {
@@ -339,5 +322,9 @@ int main(int argc, char** argv) {
   firstPresentReport = std::getenv("TORVA_FIRST_PRESENT_FILE");
   // The engine reads one argument; quoting it keeps blanks inside it.
   if (argc > 1) commandLine = std::string("torva \"") + argv[1] + "\"";
+  if (const char* record = std::getenv("TORVA_RECORD"); record != nullptr && record[0] != '\0') {
+    char folder[4096];
+    sessionRecordStart(record, argc > 1 ? argv[1] : nullptr, getcwd(folder, sizeof folder) ? folder : nullptr);
+  }
   platformExit(engineMain());
 }

@@ -55,5 +55,7 @@ const char kUsageText[] =
     "\n"
     "Environment:\n"
     "  TORVA_VERBOSE=1   also tell on standard error which level files were loaded\n"
+    "  TORVA_RECORD=FILE record the session's keys, tick by tick, into FILE: a key\n"
+    "                    script that torva-play replays to the same game\n"
     "A level that cannot be loaded, and sound that cannot play, are told on standard\n"
     "error as one line each.\n";

@@ -35,12 +35,12 @@ void putWord(void* field, uint32_t value) { std::memcpy(field, &value, sizeof va
 bool readInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   if (torvaio::readFileBounded(path, torvaio::kMaxInputBytes, bytes) == torvaio::ReadStatus::Ok) return true;
   std::error_code ec;
-  error = path + (std::filesystem::exists(path, ec) ? ": cannot read the file" : ": cannot open the file");
+  error = path + (std::filesystem::exists(torvaio::toPath(path), ec) ? ": cannot read the file" : ": cannot open the file");
   return false;
 }
 
 bool isLevelSource(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".toml";
 }

@@ -1,10 +1,14 @@
-// The client's shared block and child processes on Win32: a paging-file mapping, CreateProcessA.
+// The client's shared block and child processes on Win32: a paging-file mapping, CreateProcessW
+// (paths are UTF-8 text, as every tool holds them).
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "files.h"
 #include "preview_client.h"
 
 namespace torvapreview {
@@ -12,9 +16,9 @@ namespace torvapreview {
 uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
 std::string selfPath(const char* argv0) {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return n > 0 && n < MAX_PATH ? std::string(path, n) : std::string(argv0);
+  wchar_t path[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
+  return n > 0 && n < 32768 ? torvaio::fromPath(std::filesystem::path(std::wstring(path, n))) : std::string(argv0);
 }
 
 SharedBlock::~SharedBlock() { close(); }
@@ -61,12 +65,13 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::start(const std::string& program, const std::string& argument, std::string& error,
                          const std::string& workingDir) {
   // Quoted, so that a blank inside the argument does not end it.
-  std::string commandLine = "\"" + program + "\" \"" + argument + "\"";
-  STARTUPINFOA si = {};
+  std::wstring commandLine = torvaio::toPath("\"" + program + "\" \"" + argument + "\"").native();
+  STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workingDir.empty() ? nullptr : workingDir.c_str(), &si, &pi)) {
+  const std::wstring folder = workingDir.empty() ? std::wstring() : torvaio::toPath(workingDir).native();
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workingDir.empty() ? nullptr : folder.c_str(), &si, &pi)) {
     error = "cannot start " + program + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }

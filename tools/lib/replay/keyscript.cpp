@@ -5,17 +5,16 @@
 #include <sstream>
 
 #include "game/game.h"
+#include "platform/key_names.h"
 
 namespace torvareplay {
 
 const std::vector<KeyName>& keyNames() {
-  static const std::vector<KeyName> names = {
-      {"W", kVkW},         {"A", kVkA},        {"S", kVkS},         {"D", kVkD},
-      {"Up", kVkUp},       {"Down", kVkDown},  {"Left", kVkLeft},   {"Right", kVkRight},
-      {"E", kVkE},         {"Space", kVkSpace}, {"Shift", kVkShift}, {"Ctrl", kVkControl},
-      {"Mouse1", kVkLButton}, {"M", kVkM},     {"F12", kVkF12},     {"C", kVkC},
-      {"Tab", kVkTab},     {"R", kVkR},        {"Esc", kVkEscape},
-  };
+  static const std::vector<KeyName> names = [] {
+    std::vector<KeyName> all;
+    for (const KeyScriptName& k : kKeyScriptNames) all.push_back({k.name, k.virtualKey});
+    return all;
+  }();
   return names;
 }
 

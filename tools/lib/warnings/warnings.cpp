@@ -198,7 +198,7 @@ struct Checker {
 
   void sounds() {
     if (ctx.assetsDir.empty()) return;
-    const std::string folder = (fs::path(ctx.assetsDir) / "sounds").string();
+    const std::string folder = torvaio::joinPath(ctx.assetsDir, "sounds");
     for (size_t i = 0; i < level.events.size(); ++i) {
       const ScriptEvent& e = level.events[i];
       if (e.opcode != PlaySound || e.param0 == kNoSound || e.param0 >= level.texts.size()) continue;
@@ -207,7 +207,7 @@ struct Checker {
       const std::string path = resolveAssetPath(folder + "/" + name);
       const std::string record = "event " + std::to_string(i);
       std::error_code ec;
-      if (!fs::is_regular_file(path, ec)) {
+      if (!fs::is_regular_file(torvaio::toPath(path), ec)) {
         warn("sound-missing", record, eventLine(i),
              "PlaySound \"" + utf8(name.data(), name.size()) + "\": no such file in " + folder +
                  "; the game plays nothing");
@@ -308,11 +308,11 @@ struct Checker {
       const std::string where = "(cell " + std::to_string(p.cellX) + ", " + std::to_string(p.cellY) + ") -> \"" +
                                 target + "\" cell (" + std::to_string(p.destX) + ", " + std::to_string(p.destY) + ")";
       // The game opens assets\NAME; on Linux each component matches without regard to case.
-      const std::string dest = resolveAssetPath((fs::path(ctx.assetsDir) / target).string());
+      const std::string dest = resolveAssetPath(torvaio::joinPath(ctx.assetsDir, target));
       const std::string record = "portal " + std::to_string(i);
       const int line = lineOf(level.portalLines, i);
       std::error_code ec;
-      if (!fs::is_regular_file(dest, ec)) {
+      if (!fs::is_regular_file(torvaio::toPath(dest), ec)) {
         warn("portal-destination", record, line, where + ": no such level file in " + ctx.assetsDir);
         continue;
       }
@@ -327,12 +327,12 @@ struct Checker {
 
 std::string wavProblem(const std::string& path) {
   // The first bytes decide, as they do for the game's sound player: the same reader and limits.
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(torvaio::toPath(path), std::ios::binary);
   std::vector<uint8_t> head(kWavHeadBytes);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   const uint32_t got = static_cast<uint32_t>(in.gcount());
   std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
+  const uintmax_t size = fs::file_size(torvaio::toPath(path), ec);
   if (ec) return "it cannot be read";
   WavHeader h;
   const auto n = [](uint64_t v) { return std::to_string(v); };
@@ -362,9 +362,9 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
   buildTextures();
   std::string pack = ctx.pack;
   if (pack.empty() && !ctx.assetsDir.empty()) {
-    const std::string beside = resolveAssetPath((fs::path(ctx.assetsDir) / "textures" / "texturepack.bin").string());
+    const std::string beside = resolveAssetPath(torvaio::joinPath(torvaio::joinPath(ctx.assetsDir, "textures"), "texturepack.bin"));
     std::error_code ec;
-    if (fs::is_regular_file(beside, ec)) pack = beside;
+    if (fs::is_regular_file(torvaio::toPath(beside), ec)) pack = beside;
   }
   // A pack given by the caller must load; one found in the assets folder is what the game
   // would try, and the game goes on with the generated textures when it refuses it.

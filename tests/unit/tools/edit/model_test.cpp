@@ -489,7 +489,7 @@ TEST(EditFiles, BadInputIsNamedAndChangesNothing) {
   }
   LevelData missing;
   EXPECT_FALSE(readLevel((dir.path / "missing.dat").string(), missing, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("missing.dat: cannot read the file"));
+  EXPECT_THAT(error, ::testing::HasSubstr("missing.dat: does not exist"));
 
   // A name that is not a file (a folder, a pipe; a device likewise) is refused, not replaced by
   // the rename, and no scratch file is left behind.
@@ -564,6 +564,86 @@ TEST(EditFiles, ProblemsNameTheRecord) {
     EXPECT_THAT(problems[0].message, ::testing::HasSubstr(c.message));
     EXPECT_EQ(problems[0].record, c.record);
   }
+}
+
+// Portals judged as torva-level check-portals judges them, in the folder the game would look in:
+// a destination that does not exist, or one the destination level does not load at.
+TEST(EditFiles, PortalDestinationsAreJudgedInTheAssetsFolder) {
+  TempDir dir;
+  std::string error;
+  Document next;
+  next.paintCells({{4 + 4 * 32, 2}});
+  ASSERT_TRUE(writeLevel((dir.path / "next.dat").string(), next.level(), error)) << error;
+  struct Case {
+    const char* name;
+    uint16_t dx, dy;
+    std::string assets;
+    const char* message;  // "" = no problem
+  };
+  const std::string assets = dir.path.string();
+  const Case cases[] = {
+      {"next.dat", 3, 3, assets, ""},
+      {"NEXT.DAT", 3, 3, assets, ""},  // found without regard to case, as on Windows
+      {"gone.dat", 3, 3, assets, "portal 0: (cell 5, 5) -> \"gone.dat\" cell (3, 3): no such level file in"},
+      {"next.dat", 4, 4, assets, "portal 0: (cell 5, 5) -> \"next.dat\" cell (4, 4): the destination does not load there"},
+      {"gone.dat", 3, 3, "", ""},  // no folder known: not judged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.assets);
+    Document d = fullDocument();
+    ASSERT_EQ(d.setPortalLevel(0, c.name), "");
+    ASSERT_EQ(d.setField(Field::PortalDestX, 0, c.dx), "");
+    ASSERT_EQ(d.setField(Field::PortalDestY, 0, c.dy), "");
+    // The sprites are judged too once there is a folder (this one has no pack): only the
+    // portal's problems matter here.
+    std::vector<Problem> problems;
+    for (const Problem& p : checkLevel(d.level(), CheckPlace{c.assets, ""})) {
+      if (p.record.kind == RecordKind::Portal) problems.push_back(p);
+    }
+    if (c.message[0] == 0) {
+      EXPECT_TRUE(problems.empty()) << problems[0].message;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0].message, ::testing::HasSubstr(c.message));
+    EXPECT_EQ(problems[0].record, (RecordRef{RecordKind::Portal, 0}));
+    EXPECT_FALSE(problems[0].fatal);
+  }
+  // The folder the checks use: --assets, else a level file's own folder, a source's only when
+  // it holds sounds.
+  fs::create_directories(dir.path / "src");
+  fs::create_directories(dir.path / "game" / "Sounds");
+  struct Where {
+    std::string level, assets, want;
+  };
+  const Where wheres[] = {
+      {(dir.path / "a.dat").string(), "", dir.path.string()},
+      {(dir.path / "a.dat").string(), "/x", "/x"},
+      {(dir.path / "src" / "a.toml").string(), "", ""},
+      {(dir.path / "game" / "a.toml").string(), "", (dir.path / "game").string()},
+      {"", "", ""},
+  };
+  for (const Where& w : wheres) EXPECT_EQ(checkFolder(w.level, w.assets), w.want) << w.level;
+}
+
+// Play from here in a level whose intro starts by itself: the scratch copy starts at the pose
+// and without the intro; nothing else of the level changes, and the level in hand not at all.
+TEST(EditFiles, PlayFromHereStartsAtThePoseWithoutTheIntro) {
+  LevelData level;
+  std::string error;
+  ASSERT_TRUE(readLevel(std::string(TORVA_SOURCE_DIR) + "/assets-src/levels/level2.toml", level, error)) << error;
+  ASSERT_EQ(level.header.flags & 1, 1) << "the fixture's intro starts by itself";
+  const std::vector<uint8_t> before = encodeLevel(level);
+  const LevelData here = levelFromHere(level, 2, 16, 640);
+  EXPECT_EQ(here.header.startX, 2);
+  EXPECT_EQ(here.header.startY, 16);
+  EXPECT_EQ(here.header.startAngle, 128);
+  EXPECT_EQ(here.header.flags, 0);
+  EXPECT_EQ(firstRejection(checkLevel(here)), nullptr);
+  LevelData same = here;
+  same.header = level.header;
+  EXPECT_EQ(encodeLevel(same), before);
+  EXPECT_EQ(encodeLevel(level), before);
 }
 
 // The pack in use: a missing pack or one the engine refuses is named, and the engine's generated
