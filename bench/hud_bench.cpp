@@ -8,6 +8,8 @@
 #include "render/render.h"
 #include "world/world.h"
 #include "hud/hud.h"
+#include "render/fill.h"
+#include "render_scenes.h"
 
 namespace {
 
@@ -19,32 +21,12 @@ void startGame() {
   startLevel();
 }
 
-// Everything the overlay can show at once: key count, flash, damage border, death box, message.
-void showEverything() {
-  playerStats.keys = 3;
-  playerStats.muzzleFlash = 1;
-  playerStats.damageFlash = 1;
-  playerStats.dead = 1;
-  playerStats.score = 123456;
-  loadErrorTimer = 100;
-  inputState.minimapVisible = 1;
-}
-
-// A dense level: no empty cell, so the minimap draws all 1024 cells (walls, doors, glass, portals).
-void fillGrid() {
-  const int32_t kinds[] = {1, 2, DoorClosed, DoorOpen, Glass, PortalCell, 3, 4};
-  for (int32_t y = 0; y < kGridSize; ++y)
-    for (int32_t x = 0; x < kGridSize; ++x) setCell(x, y, kinds[(x * 7 + y * 3) % 8]);
-}
-
+// Everything the overlay can show at once over a level with no empty cell (the minimap draws
+// all 1024 cells): the render-timing tool's overlay scene.
 void BM_HudDenseMinimap(benchmark::State& state) {
-  startGame();
-  fillGrid();
-  showEverything();
-  castWalls();
+  renderScenes::overlayScene();
   for (auto _ : state) {
-    drawHud(frameClock.displayedFps);
-    drawStatusBar();
+    renderScenes::drawOverlay();
     benchmark::DoNotOptimize(framebuffer[kFramePixels / 2]);
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -71,5 +53,36 @@ void BM_CastWallsBuiltinLevel(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CastWallsBuiltinLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The rectangles against the background of castWalls, the same pixels set either way: the
+// ceiling and the floor as two rectangles of whole rows, and the frame less two columns at each
+// side as one rectangle of rows 316 wide.
+void BM_BackgroundFill(benchmark::State& state) {
+  for (auto _ : state) {
+    fillPixels(framebuffer, kHorizonRow * kFrameWidth, 0x203040);
+    fillPixels(framebuffer + kHorizonRow * kFrameWidth, (kFrameHeight - kHorizonRow) * kFrameWidth, 0x403020);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_FillRectWholeRows(benchmark::State& state) {
+  for (auto _ : state) {
+    fillRect(0, 0, kFrameWidth, kHorizonRow, 0x203040);
+    fillRect(0, kHorizonRow, kFrameWidth, kFrameHeight - kHorizonRow, 0x403020);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_FillRectInset(benchmark::State& state) {
+  for (auto _ : state) {
+    fillRect(2, 0, kFrameWidth - 4, kFrameHeight, 0x203040);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BackgroundFill)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRectWholeRows)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRectInset)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

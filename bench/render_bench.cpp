@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "render/render.h"
 #include "render_scenes.h"
+#include "world/world.h"
 
 namespace {
 
@@ -56,20 +58,37 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Ratios printed after the runs: each benchmark's median over its baseline's, measured in the
+// same run.
+struct RatioGroup {
+  const char* title;
+  const char* baseline;
+  std::vector<const char*> names;
+};
+const RatioGroup kRatioGroups[] = {
+    {"Renderer, median per frame as a ratio to the floor", "BM_Floor",
+     {"BM_CastWallsBuiltinStart", "BM_CastWallsGlassAndSprites", "BM_CastWallsBigSprites",
+      "BM_CastWallsHollowSprites"}},
+    {"Present, the frame enlarged 4x as a ratio to a memset of the window buffer", "BM_WindowMemset",
+     {"BM_Enlarge4x", "BM_PresentTurning"}},
+    {"Rectangles, as a ratio to the background fill of castWalls", "BM_BackgroundFill",
+     {"BM_FillRectWholeRows", "BM_FillRectInset"}},
+};
+
 // The one entry point of the benchmark program: every bench/*.cpp registers benchmarks only.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto floor = reporter.medians.find("BM_Floor");
-  if (floor != reporter.medians.end() && floor->second > 0) {
-    std::printf("\nRenderer, median per frame as a ratio to the floor (%.1f us):\n", floor->second);
-    for (const char* name : {"BM_CastWallsBuiltinStart", "BM_CastWallsGlassAndSprites", "BM_CastWallsBigSprites",
-                             "BM_CastWallsHollowSprites"}) {
+  for (const RatioGroup& group : kRatioGroups) {
+    const auto base = reporter.medians.find(group.baseline);
+    if (base == reporter.medians.end() || base->second <= 0) continue;
+    std::printf("\n%s (%.1f us):\n", group.title, base->second);
+    for (const char* name : group.names) {
       const auto it = reporter.medians.find(name);
       if (it != reporter.medians.end()) {
-        std::printf("  %-28s %8.1f us  %5.2fx\n", name, it->second, it->second / floor->second);
+        std::printf("  %-28s %8.1f us  %5.2fx\n", name, it->second, it->second / base->second);
       }
     }
   }

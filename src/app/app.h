@@ -38,9 +38,7 @@ void resetGameState();
 void parseCommandLine();
 // The same rules on any text (for tests and tools): writes at most kCommandArgSize bytes.
 void parseCommandLineText(const char* line, char* out);
-// The whole program: command line, preview switch, start-up, main loop, shutdown. Returns the
-// process exit code; the backend's entry point passes it to platformExit.
-uint32_t engineMain();
+// engineMain, the whole program, is declared in platform.h: the backends' entry points call it.
 // Game-mode start-up: timer period, tables, textures, texture pack, first level, window.
 void initGame();
 // Runs the main loop until `running` is cleared or WM_QUIT is drained; then shuts down.
@@ -71,6 +69,14 @@ bool loadLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t
 // cleared when it passes).
 bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY,
                         int32_t startAngle);
+// Brings a level into play, the one way every caller does: loadLevel (the cutscene stops, the
+// level is committed, its autostart is noted), then reportLevelLoad with `fallback`, then, when
+// it loaded, resetEntities derives the entities' run-time state from the new records. True when
+// the level is live; on false nothing changed and the caller applies its fallback.
+bool enterLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle, const char* fallback);
+// The same on bytes in memory, for the tools (nothing to report): loadLevelBytes, then
+// resetEntities when it loaded.
+bool enterLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY, int32_t startAngle);
 // The built-in level: the cutscene stops (and any sound with it), then the world's records.
 void buildBuiltinLevel();
 // The command-line level, else the default level file, else the built-in level; then

@@ -54,6 +54,7 @@ bool validateLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int
     return false;
   }
   levelLoadError[0] = '\0';
+  levelRejection = LevelRejection{};
   return true;
 }
 
@@ -62,12 +63,25 @@ void buildBuiltinLevel() {
   buildBuiltinWorld();
 }
 
+bool enterLevel(const char* name, int32_t startX, int32_t startY, int32_t startAngle, const char* fallback) {
+  const bool loaded = loadLevel(name, startX, startY, startAngle);
+  reportLevelLoad(name, loaded, fallback);
+  if (loaded) resetEntities();
+  return loaded;
+}
+
+bool enterLevelBytes(const uint8_t* bytes, uint32_t size, int32_t startX, int32_t startY, int32_t startAngle) {
+  const bool loaded = loadLevelBytes(bytes, size, startX, startY, startAngle);
+  if (loaded) resetEntities();
+  return loaded;
+}
+
 void startLevel() {
   const char* name = shell.commandArg[0] != '\0' ? shell.commandArg : kDefaultLevel;
-  const bool loaded = loadLevel(name, -1, -1, 0);
-  reportLevelLoad(name, loaded, "playing the built-in level");
-  if (!loaded) buildBuiltinLevel();
-  resetEntities();
+  if (!enterLevel(name, -1, -1, 0, "playing the built-in level")) {
+    buildBuiltinLevel();
+    resetEntities();
+  }
 }
 
 void reportLevelLoad(const char* asked, bool loaded, const char* fallback) {
@@ -154,11 +168,7 @@ void startTransition(const char* levelName, uint32_t destX, uint32_t destY, uint
 
 void performLoad() {
   // pendingX is a cell, never -1: the portal's destination replaces the file's own start.
-  const bool loaded = loadLevel(pendingLevelName, pendingX, pendingY, pendingAngle);
-  reportLevelLoad(pendingLevelName, loaded, "staying on this level");
-  if (loaded) {
-    resetEntities();
-  } else {
+  if (!enterLevel(pendingLevelName, pendingX, pendingY, pendingAngle, "staying on this level")) {
     loadErrorTimer = kLoadErrorFrames;
   }
 }

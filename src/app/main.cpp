@@ -50,7 +50,7 @@ uint32_t runMainLoop() {
     if (platformDrainMessages()) break;   // WM_QUIT: stop before a due frame runs
     const uint32_t now = platformTicks();
     if (tickDifference(now, frameClock.lastFrameTick) < frameClock.frameIntervalMs) {
-      platformSleep1();
+      platformWait(frameClock.lastFrameTick + frameClock.frameIntervalMs);
       continue;
     }
     // No catch-up: a late frame simply starts the next interval.

@@ -27,18 +27,15 @@ uint32_t readWord(const uint32_t& field) {
 }
 
 constexpr uint32_t kWorldLimit = kWorldSize;   // positions are below 32 cells of 64 units
-constexpr uint32_t kMaxCellValue = 15;
-constexpr uint32_t kMaxSprite = 15;
-constexpr uint32_t kMaxScale = 0x100000;   // 16.0 in 16.16
 constexpr uint32_t kMaxFade = 16;
 
 bool entitiesValid(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const Entity& e = entities[i];
-    if (e.sprite > kMaxSprite) return false;
+    if (e.sprite > kMaxSpriteSlot) return false;
     if (static_cast<uint32_t>(e.x) >= kWorldLimit) return false;
     if (static_cast<uint32_t>(e.y) >= kWorldLimit) return false;
-    if (static_cast<uint32_t>(e.scale) > kMaxScale) return false;
+    if (static_cast<uint32_t>(e.scale) > static_cast<uint32_t>(kMaxEntityScale)) return false;
   }
   return true;
 }
@@ -130,7 +127,7 @@ int32_t runPreview() {
     const uint32_t state = stateWord(block).load(std::memory_order_acquire);
     if (state == QuitRequested) break;
     if (state != RenderRequested) {
-      platformSleep1();
+      platformWait(kNextPoll);
       continue;
     }
     if (!servePreviewRequest(block)) return kPreviewExitFailure;

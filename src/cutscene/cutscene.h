@@ -41,6 +41,7 @@ enum ScriptOpcode : uint8_t {
 constexpr uint32_t kScriptOpcodeCount = 9;
 constexpr uint32_t kScriptStopSound = 0xFFFFFFFFu;   // PlaySound param0 -1: stop the sound
 constexpr uint32_t kScriptFadeSteps = 16;            // FadeScreen param0: 0 (none) .. 16 (black)
+constexpr uint32_t kMaxScriptDuration = 3600;        // ticks of a wait, move, turn, caption or fade
 
 // What each opcode's event fields mean: the one description the loader's rules and messages,
 // and the level tools' source format, read. A parameter without a name is not used by the

@@ -5,9 +5,6 @@
 #include "world/world.h"
 
 namespace {
-constexpr int32_t kDefaultHitPoints = 100;
-constexpr int32_t kDefaultSpeed = 2;             // world units per tick on each axis
-constexpr int32_t kDefaultRange = 384;           // world units, six cells
 constexpr int32_t kPickupReach = 32;             // |dx| and |dy| strictly below it
 constexpr int32_t kDeadZone = 16;                // no step on an axis this close
 constexpr int32_t kAttackReachSquared = 2304;    // 48 world units
@@ -15,7 +12,6 @@ constexpr int32_t kAttackInterval = 35;          // ticks within reach
 constexpr int32_t kAttackDamage = 8;
 constexpr int32_t kDamageFlashTicks = 6;
 constexpr int32_t kBodyTicks = 120;
-constexpr uint32_t kSpriteEnemy = 13, kSpriteHealth = 14, kSpriteAmmo = 15;
 
 int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
 int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -61,21 +57,11 @@ void resetEntities() {
     rt.range[i] = kDefaultRange;
   }
   for (int32_t i = 0; i < entityCount && i < kMaxEntities; ++i) {
-    const uint32_t w = entities[i].behavior;
-    if (w != 0) {
-      rt.kind[i] = static_cast<int32_t>(w & 255);
-      if (((w >> 8) & 255) != 0) rt.hitPoints[i] = static_cast<int32_t>((w >> 8) & 255);
-      if (((w >> 16) & 255) != 0) rt.speed[i] = static_cast<int32_t>((w >> 16) & 255);
-      if (((w >> 24) & 255) != 0) rt.range[i] = static_cast<int32_t>((w >> 24) & 255) << 6;
-    } else if (entities[i].sprite == kSpriteEnemy) {
-      rt.kind[i] = Enemy;
-      rt.hitPoints[i] = kDefaultHitPoints;
-      rt.speed[i] = kDefaultSpeed;
-    } else if (entities[i].sprite == kSpriteHealth) {
-      rt.kind[i] = HealthPickup;
-    } else if (entities[i].sprite == kSpriteAmmo) {
-      rt.kind[i] = AmmoPickup;
-    }
+    const EntityBehavior b = decodeBehavior(entities[i].behavior, entities[i].sprite);
+    rt.kind[i] = b.kind;
+    rt.hitPoints[i] = b.hitPoints;
+    rt.speed[i] = b.speed;
+    rt.range[i] = b.range;
   }
 }
 

@@ -78,7 +78,7 @@ extern uint32_t busy;
 void controlPlayer();
 
 // ---- Entities -----------------------------------------------------------------------------
-enum EntityKind : int32_t { KindNone = 0, Enemy = 1, HealthPickup = 2, AmmoPickup = 3, Key = 4 };
+// EntityKind and the behaviour word: world/level_rules.h.
 enum AiState : int32_t { AiIdle = 0, Chasing = 1, AiDead = 3 };
 
 struct EntityRuntime {     // slot i belongs to entity record i

@@ -10,10 +10,18 @@ const char* platformCommandLine();
 // Ends the process with this exit code (0 normal end, 2 preview failure). Called only by the
 // backend's own entry point with the code the engine returned.
 [[noreturn]] void platformExit(uint32_t code);
+// The whole program, which the core provides and the backend's entry point (WinMain, main)
+// calls: command line, preview switch, start-up, main loop, shutdown. Returns the process exit
+// code, which the entry point passes to platformExit.
+uint32_t engineMain();
 
 // ---- Time ---------------------------------------------------------------------------------
 uint32_t platformTicks();            // milliseconds since some start, wraps at 2^32 (GetTickCount)
-void platformSleep1();               // yields for about 1 ms (Sleep(1))
+// Waits before the next pass of a polling loop: the game's loop passes the tick (platformTicks'
+// count) its next frame is due at, the preview server kNextPoll. Win32 yields for about 1 ms
+// (Sleep(1)) whatever it is given; a backend may sleep until the due tick instead, never past it.
+constexpr uint32_t kNextPoll = 0;   // no due tick: about 1 ms
+void platformWait(uint32_t dueTick);
 void platformTimerPeriodBegin();     // timeBeginPeriod(1); the result is ignored
 void platformTimerPeriodEnd();       // timeEndPeriod(1)
 

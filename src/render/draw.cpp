@@ -2,6 +2,8 @@
 // every one clipped to the 320 x 240 frame.
 #include "render/render.h"
 
+#include "render/fill.h"
+
 void putPixel(int32_t x, int32_t y, Color colour) {
   if (x < 0 || x >= kFrameWidth || y < 0 || y >= kFrameHeight) return;
   framebuffer[y * kFrameWidth + x] = colour;
@@ -16,10 +18,14 @@ void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, Color colour)
   const int32_t y0 = y < 0 ? 0 : y;
   const int32_t x1 = right > kFrameWidth ? kFrameWidth : static_cast<int32_t>(right);
   const int32_t y1 = bottom > kFrameHeight ? kFrameHeight : static_cast<int32_t>(bottom);
-  for (int32_t row = y0; row < y1; ++row) {
-    Color* line = framebuffer + row * kFrameWidth;
-    for (int32_t column = x0; column < x1; ++column) line[column] = colour;
+  if (x0 >= x1 || y0 >= y1) return;
+  const int32_t across = x1 - x0;
+  if (across == kFrameWidth) {   // whole rows: one run, as the background is filled
+    fillPixels(framebuffer + y0 * kFrameWidth, (y1 - y0) * kFrameWidth, colour);
+    return;
   }
+  // Rows shorter than the frame: each on its own.
+  for (int32_t row = y0; row < y1; ++row) fillRow(framebuffer + row * kFrameWidth + x0, across, colour);
 }
 
 void drawFrame(int32_t x, int32_t y, int32_t width, int32_t height, Color colour) {

@@ -2,6 +2,8 @@
 // shaded wall slices, the per-column depth and glass records, then the sprite and glass passes.
 #include "render/raycast.h"
 
+#include "render/fill.h"
+
 #include "world/world.h"
 
 namespace {
@@ -118,20 +120,6 @@ void drawSliceRows(Color* pixel, int32_t rows, const Color* texels, uint32_t v, 
   for (int32_t i = 0; i < rows; ++i, pixel += kFrameWidth, row += step) {
     *pixel = (texels[row >> 25] & keep) >> halvings;
   }
-}
-
-// Sets `count` pixels from `out` on to `colour`. On x86 this is the processor's string store:
-// on a run as long as half the frame it fills whole cache lines without reading them first,
-// several times faster than a loop of stores, which must bring every line of the frame in
-// before writing it. Elsewhere, the plain loop; the pixels are the same either way.
-void fillPixels(Color* out, int32_t count, Color colour) {
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-  void* destination = out;
-  uintptr_t remaining = static_cast<uintptr_t>(count);
-  asm volatile("rep stosl" : "+D"(destination), "+c"(remaining) : "a"(colour) : "memory");
-#else
-  for (int32_t i = 0; i < count; ++i) out[i] = colour;
-#endif
 }
 
 void drawSlice(const ColumnSlice& slice, int32_t column) {

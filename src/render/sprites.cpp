@@ -139,7 +139,7 @@ inline Color shadeTexel(const Color* texels, uint32_t v) {
 // marks them covered. Every row of a run samples an opaque texel, so no texel is tested here.
 // Rows already covered cost one test per 32 rows.
 template <SpriteShade shade>
-void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
+inline __attribute__((always_inline)) void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
   uint32_t* words = covered[col];
   Color* columnTop = framebuffer + col;
   uint32_t rows = run.firstRows;
@@ -171,8 +171,94 @@ void drawSpriteColumn(const SpriteColumn& s, int32_t col, const RowRun& run) {
 
 // The runs of one column of the sprite, with the sprite's shading.
 template <SpriteShade shade>
-void drawSpriteRuns(const SpriteColumn& s, int32_t col, const RowRun* runs, int32_t count) {
+inline __attribute__((always_inline)) void drawSpriteRuns(const SpriteColumn& s, int32_t col, const RowRun* runs, int32_t count) {
   for (int32_t run = 0; run < count; ++run) drawSpriteColumn<shade>(s, col, runs[run]);
+}
+
+// The current runs of one column with the sprite's shading.
+inline __attribute__((always_inline)) void drawSpriteRunsShaded(const SpriteColumn& column, int32_t col, SpriteShade shade) {
+  if (shade == kFlat) {
+    drawSpriteRuns<kFlat>(column, col, spriteRows.runs, spriteRows.runCount);
+  } else if (shade == kHalved) {
+    drawSpriteRuns<kHalved>(column, col, spriteRows.runs, spriteRows.runCount);
+  } else {
+    drawSpriteRuns<kAsStored>(column, col, spriteRows.runs, spriteRows.runCount);
+  }
+}
+
+// Rows by coverage word, as a value the compiler can keep in registers.
+struct WordMask {
+  uint32_t words[kCoverWords];
+};
+
+inline void addRows(WordMask* mask, const RowRun& run) {
+  mask->words[run.firstWord] |= run.firstRows;
+  for (int32_t w = run.firstWord + 1; w < run.lastWord; ++w) mask->words[w] = 0xFFFFFFFFu;
+  if (run.lastWord != run.firstWord) mask->words[run.lastWord] |= run.lastRows;
+}
+
+// The columns of one projected sprite. With skipCovered, a column none of whose rows to draw
+// is still open is skipped before any of its runs is visited.
+template <bool skipCovered>
+void drawSpriteColumns(const SpriteProjection& p, int32_t pass, int32_t slot, SpriteColumn column,
+                       SpriteShade shade, int32_t topReached, int32_t bottomWrapped) {
+  const Color* texture = textureColumns.texels[slot];
+  WordMask neededRows{};   // the rows of the runs of the current texture column
+  for (int32_t col = p.x0; col <= p.x1; ++col) {
+    const int32_t glass = glassDepth[col];
+    if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
+    if (p.tz >= wallDepth[col]) continue;
+    const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
+    if (static_cast<int32_t>(u) != spriteRows.runsColumn) {
+      if constexpr (skipCovered) neededRows = WordMask{};
+      const uint64_t* clearRows = textureColumns.clearRows[slot][u];
+      int32_t runs = 0;
+      for (int32_t start = nextRow(clearRows, topReached, false); start < kTextureSize;) {
+        const int32_t top = firstRowReaching(start);
+        if (top > p.y1) break;
+        const int32_t end = nextRow(clearRows, start, true);
+        const int32_t bottom = firstRowReaching(end) - 1;
+        if (top <= bottom) {
+          spriteRows.runs[runs] = rowRun(top, bottom);
+          if constexpr (skipCovered) addRows(&neededRows, spriteRows.runs[runs]);
+          ++runs;
+        }
+        start = nextRow(clearRows, end, false);
+      }
+      if (bottomWrapped >= 0 && ((clearRows[bottomWrapped >> 6] >> (bottomWrapped & 63)) & 1) == 0) {
+        spriteRows.runs[runs] = rowRun(p.y1, p.y1);
+        if constexpr (skipCovered) addRows(&neededRows, spriteRows.runs[runs]);
+        ++runs;
+      }
+      spriteRows.runCount = runs;
+      spriteRows.runsColumn = static_cast<int32_t>(u);
+    }
+    column.texels = texture + u * kTextureSize;
+    if constexpr (skipCovered) {
+      // This screen column and the next ones of the same texture column: a column whose every
+      // row to draw is already covered by nearer sprites is skipped, all the coverage words
+      // tested at once, with no branch on each (its outcome would be hard to guess).
+      uint64_t need[kCoverWords / 2];
+      std::memcpy(need, neededRows.words, sizeof need);
+      for (;; ++col) {
+        const int32_t g = glassDepth[col];
+        const bool shown = (pass == 1 ? (g == 0 || p.tz >= g) : (g != 0 && p.tz < g)) && p.tz < wallDepth[col];
+        if (shown) {
+          uint64_t words[kCoverWords / 2];
+          std::memcpy(words, covered[col], sizeof words);
+          uint64_t open = 0;
+#pragma GCC unroll 4
+          for (int32_t w = 0; w < kCoverWords / 2; ++w) open |= need[w] & ~words[w];
+          if (open != 0) drawSpriteRunsShaded(column, col, shade);
+        }
+        if (col == p.x1) break;
+        const uint32_t next = (((static_cast<uint32_t>(col + 1) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
+        if (next != u) break;
+      }
+      continue;
+    }
+    drawSpriteRunsShaded(column, col, shade);
+  }
 }
 
 }  // namespace
@@ -219,6 +305,12 @@ void drawSprites(int32_t pass) {
   const int32_t turn = negatedAngle(playerPose.angle);
   const int32_t c = cosTable[turn];
   const int32_t s = sinTable[turn];
+  if (pass == 2) {
+    // The second pass draws only in columns with glass: none, nothing to draw.
+    bool anyGlass = false;
+    for (int32_t col = 0; col < kFrameWidth; ++col) anyGlass |= glassDepth[col] != 0;
+    if (!anyGlass) return;
+  }
   std::memset(covered, 0, sizeof covered);
 
   // Nearest first, the exact reverse of the far-to-near order: each pixel keeps the first opaque
@@ -230,7 +322,6 @@ void drawSprites(int32_t pass) {
     if (!projectSprite(entity, c, s, &p)) continue;
 
     const int32_t slot = static_cast<int32_t>(entity.sprite & 15);
-    const Color* texture = textureColumns.texels[slot];
     SpriteColumn column;
     column.texStep = p.texStep;
     column.y0 = p.y0;
@@ -247,36 +338,13 @@ void drawSprites(int32_t pass) {
     const int32_t bottomWrapped = bottomReached >= kTextureSize ? static_cast<int32_t>(bottomReached & 127) : -1;
     const int32_t topReached = static_cast<int32_t>(column.vStart >> 16);   // at most 128
     const SpriteShade shade = p.tz >= kShadeFlatDepth ? kFlat : p.tz >= kShadeHalfDepth ? kHalved : kAsStored;
-    for (int32_t col = p.x0; col <= p.x1; ++col) {
-      const int32_t glass = glassDepth[col];
-      if (pass == 1 ? (glass != 0 && p.tz < glass) : (glass == 0 || p.tz >= glass)) continue;
-      if (p.tz >= wallDepth[col]) continue;
-      const uint32_t u = (((static_cast<uint32_t>(col) - static_cast<uint32_t>(p.left)) * p.texStep) >> 16) & 127;
-      if (static_cast<int32_t>(u) != spriteRows.runsColumn) {
-        const uint64_t* clearRows = textureColumns.clearRows[slot][u];
-        int32_t runs = 0;
-        for (int32_t start = nextRow(clearRows, topReached, false); start < kTextureSize;) {
-          const int32_t top = firstRowReaching(start);
-          if (top > p.y1) break;
-          const int32_t end = nextRow(clearRows, start, true);
-          const int32_t bottom = firstRowReaching(end) - 1;
-          if (top <= bottom) spriteRows.runs[runs++] = rowRun(top, bottom);
-          start = nextRow(clearRows, end, false);
-        }
-        if (bottomWrapped >= 0 && ((clearRows[bottomWrapped >> 6] >> (bottomWrapped & 63)) & 1) == 0) {
-          spriteRows.runs[runs++] = rowRun(p.y1, p.y1);
-        }
-        spriteRows.runCount = runs;
-        spriteRows.runsColumn = static_cast<int32_t>(u);
-      }
-      column.texels = texture + u * kTextureSize;
-      if (shade == kFlat) {
-        drawSpriteRuns<kFlat>(column, col, spriteRows.runs, spriteRows.runCount);
-      } else if (shade == kHalved) {
-        drawSpriteRuns<kHalved>(column, col, spriteRows.runs, spriteRows.runCount);
-      } else {
-        drawSpriteRuns<kAsStored>(column, col, spriteRows.runs, spriteRows.runCount);
-      }
+    // A texture column spread over several screen columns (the sprite twice as wide as its
+    // texture or more) gets the coverage test of whole columns; narrower sprites, whose
+    // columns almost all read a texture column of their own, would only pay for it.
+    if (p.texStep <= 0x8000) {
+      drawSpriteColumns<true>(p, pass, slot, column, shade, topReached, bottomWrapped);
+    } else {
+      drawSpriteColumns<false>(p, pass, slot, column, shade, topReached, bottomWrapped);
     }
   }
 }

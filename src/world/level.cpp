@@ -18,6 +18,7 @@ int32_t portalCount = 0;
 int32_t eventCount = 0;
 int32_t textCount = 0;
 char levelLoadError[kLevelLoadErrorSize];
+LevelRejection levelRejection;
 char liveLevelName[kLevelPathSize];
 LevelStaging levelStaging;
 
@@ -25,8 +26,6 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4E4C5654;   // "TVLN" read as a little-endian word
 constexpr uint32_t kMaxPathChars = kLevelPathSize - 2;   // 258
-constexpr int32_t kMaxEntityCoord = 2047;
-constexpr int32_t kMaxEntityScale = 0x100000;   // 16.0 in 16.16
 
 bool isForbiddenNameChar(uint8_t c) {
   return c < 0x20 || c >= 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
@@ -51,10 +50,12 @@ struct LevelSource {
   uint32_t offset;        // the next byte of the bytes to read
 };
 
-bool readExact(LevelSource& in, void* buffer, uint32_t count, const char* what) {
+bool readExact(LevelSource& in, void* buffer, uint32_t count, const char* what, LevelPart part) {
   uint32_t done = 0;
   if (in.bytes == nullptr) {
-    if (!platformRead(in.file, buffer, count, &done)) return rejectLevel("%s: the read failed", what);
+    if (!platformRead(in.file, buffer, count, &done)) {
+      return rejectLevel({part, LevelRule::Other, -1, "", 0, 0}, "%s: the read failed", what);
+    }
   } else {
     const uint32_t left = in.size - in.offset;
     done = count < left ? count : left;
@@ -62,7 +63,8 @@ bool readExact(LevelSource& in, void* buffer, uint32_t count, const char* what) 
     in.offset += done;
   }
   if (done != count) {
-    return rejectLevel("%s: read %u of %u bytes", what, static_cast<unsigned>(done),
+    return rejectLevel({part, LevelRule::Other, -1, "", done, count}, "%s: read %u of %u bytes", what,
+                       static_cast<unsigned>(done),
                        static_cast<unsigned>(count));
   }
   return true;
@@ -80,26 +82,45 @@ bool checkStagedHeader() {
   std::memcpy(&magic, h.magic, 4);
   if (magic != kMagic) {
     char text[32];
-    return rejectLevel("header: magic %s is not \"TVLN\"",
+    return rejectLevel({LevelPart::Header, LevelRule::Other, -1, "magic", magic, kMagic},
+                       "header: magic %s is not \"TVLN\"",
                        quoteBytes(h.magic, 4, text, sizeof text, true));
   }
   const uint32_t version = h.version;
-  if (version < 1 || version > 4) {
-    return rejectLevel("header: version %u is not 1..4", static_cast<unsigned>(version));
+  if (version < kMinLevelVersion || version > kMaxLevelVersion) {
+    return rejectLevel({LevelPart::Header, LevelRule::Other, -1, "version", version, kMaxLevelVersion},
+                       "header: version %u is not 1..4", static_cast<unsigned>(version));
   }
-  if (h.width != kGridSize) return rejectLevel("header: width %u is not 32", h.width);
-  if (h.height != kGridSize) return rejectLevel("header: height %u is not 32", h.height);
-  if (h.startX > 31) return rejectLevel("header: startX %u is more than 31", h.startX);
-  if (h.startY > 31) return rejectLevel("header: startY %u is more than 31", h.startY);
-  if (h.startAngle > 511) return rejectLevel("header: startAngle %u is more than 511", h.startAngle);
+  if (h.width != kGridSize) {
+    return rejectLevel({LevelPart::Header, LevelRule::Other, -1, "width", h.width, kGridSize},
+                       "header: width %u is not 32", h.width);
+  }
+  if (h.height != kGridSize) {
+    return rejectLevel({LevelPart::Header, LevelRule::Other, -1, "height", h.height, kGridSize},
+                       "header: height %u is not 32", h.height);
+  }
+  if (h.startX > kMaxCellIndex) {
+    return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "startX", h.startX, kMaxCellIndex},
+                       "header: startX %u is more than 31", h.startX);
+  }
+  if (h.startY > kMaxCellIndex) {
+    return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "startY", h.startY, kMaxCellIndex},
+                       "header: startY %u is more than 31", h.startY);
+  }
+  if (h.startAngle > kMaxHeading) {
+    return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "startAngle", h.startAngle, kMaxHeading},
+                       "header: startAngle %u is more than 511", h.startAngle);
+  }
   if (h.entityCount > kMaxEntities) {
-    return rejectLevel("header: entityCount %u is more than 32", h.entityCount);
+    return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "entityCount", h.entityCount, kMaxEntities},
+                       "header: entityCount %u is more than 32", h.entityCount);
   }
   st.entityCount = h.entityCount;
   st.portalCount = 0;
   if (version >= 2) {
     if (h.portalCount > kMaxPortals) {
-      return rejectLevel("header: portalCount %u is more than 16", h.portalCount);
+      return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "portalCount", h.portalCount, kMaxPortals},
+                         "header: portalCount %u is more than 16", h.portalCount);
     }
     st.portalCount = h.portalCount;
   }
@@ -107,9 +128,15 @@ bool checkStagedHeader() {
   st.textCount = 0;
   st.flags = 0;
   if (version == 4) {
-    if (h.eventCount > kMaxEvents) return rejectLevel("header: eventCount %u is more than 128", h.eventCount);
+    if (h.eventCount > kMaxEvents) {
+      return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "eventCount", h.eventCount, kMaxEvents},
+                         "header: eventCount %u is more than 128", h.eventCount);
+    }
     st.eventCount = h.eventCount;
-    if (h.textCount > kMaxTexts) return rejectLevel("header: textCount %u is more than 32", h.textCount);
+    if (h.textCount > kMaxTexts) {
+      return rejectLevel({LevelPart::Header, LevelRule::MoreThan, -1, "textCount", h.textCount, kMaxTexts},
+                         "header: textCount %u is more than 32", h.textCount);
+    }
     st.textCount = h.textCount;
     st.flags = h.flags;
   }
@@ -119,7 +146,7 @@ bool checkStagedHeader() {
 // Header, its rules, the size its counts give, then the five record sections.
 bool readStaged(LevelSource& in) {
   LevelStaging& st = levelStaging;
-  if (!readExact(in, &st.header, kLevelHeaderSize, "header")) return false;
+  if (!readExact(in, &st.header, kLevelHeaderSize, "header", LevelPart::Header)) return false;
   if (!checkStagedHeader()) return false;
 
   const uint32_t expected = kLevelHeaderSize + kGridCells + st.entityCount * sizeof(Entity) +
@@ -127,15 +154,16 @@ bool readStaged(LevelSource& in) {
                             st.textCount * sizeof(TextRecord);
   const uint32_t size = sourceSize(in);
   if (size != expected) {
-    return rejectLevel("file size %u is not %u expected from the counts",
+    return rejectLevel({LevelPart::File, LevelRule::Other, -1, "size", size, expected},
+                       "file size %u is not %u expected from the counts",
                        static_cast<unsigned>(size), static_cast<unsigned>(expected));
   }
 
-  if (!readExact(in, st.grid, kGridCells, "grid")) return false;
-  if (!readExact(in, st.entities, st.entityCount * sizeof(Entity), "entities")) return false;
-  if (!readExact(in, st.portals, st.portalCount * sizeof(Portal), "portals")) return false;
-  if (!readExact(in, st.events, st.eventCount * sizeof(ScriptEvent), "events")) return false;
-  if (!readExact(in, st.texts, st.textCount * sizeof(TextRecord), "texts")) return false;
+  if (!readExact(in, st.grid, kGridCells, "grid", LevelPart::File)) return false;
+  if (!readExact(in, st.entities, st.entityCount * sizeof(Entity), "entities", LevelPart::File)) return false;
+  if (!readExact(in, st.portals, st.portalCount * sizeof(Portal), "portals", LevelPart::File)) return false;
+  if (!readExact(in, st.events, st.eventCount * sizeof(ScriptEvent), "events", LevelPart::File)) return false;
+  if (!readExact(in, st.texts, st.textCount * sizeof(TextRecord), "texts", LevelPart::File)) return false;
   if (st.header.version == 1) {   // version 1 stores positions as 16.16
     for (uint32_t i = 0; i < st.entityCount; ++i) {
       st.entities[i].x >>= 16;
@@ -148,8 +176,9 @@ bool readStaged(LevelSource& in) {
 bool checkStagedGrid() {
   const uint8_t* grid = levelStaging.grid;
   for (int32_t i = 0; i < kGridCells; ++i) {
-    if (grid[i] > 15) {
-      return rejectLevel("grid: cell (%d, %d) holds %u, more than 15",
+    if (grid[i] > kMaxCellValue) {
+      return rejectLevel({LevelPart::Grid, LevelRule::MoreThan, i, "cell", grid[i], kMaxCellValue},
+                         "grid: cell (%d, %d) holds %u, more than 15",
                          static_cast<int>(i % kGridSize), static_cast<int>(i / kGridSize), grid[i]);
     }
   }
@@ -161,20 +190,25 @@ bool checkStagedEntities() {
   const char* unit = st.header.version == 1 ? " (after the 16.16 conversion)" : "";
   for (uint32_t i = 0; i < st.entityCount; ++i) {
     const Entity& e = st.entities[i];
+    const int32_t index = static_cast<int32_t>(i);
     if (e.x < 0 || e.x > kMaxEntityCoord) {
-      return rejectLevel("entity %u: x %d%s is not 0..2047", static_cast<unsigned>(i),
+      return rejectLevel({LevelPart::Entity, LevelRule::Outside, index, "x", e.x, kMaxEntityCoord},
+                         "entity %u: x %d%s is not 0..2047", static_cast<unsigned>(i),
                          static_cast<int>(e.x), unit);
     }
     if (e.y < 0 || e.y > kMaxEntityCoord) {
-      return rejectLevel("entity %u: y %d%s is not 0..2047", static_cast<unsigned>(i),
+      return rejectLevel({LevelPart::Entity, LevelRule::Outside, index, "y", e.y, kMaxEntityCoord},
+                         "entity %u: y %d%s is not 0..2047", static_cast<unsigned>(i),
                          static_cast<int>(e.y), unit);
     }
-    if (e.sprite > 15) {
-      return rejectLevel("entity %u: sprite %u is more than 15", static_cast<unsigned>(i),
+    if (e.sprite > kMaxSpriteSlot) {
+      return rejectLevel({LevelPart::Entity, LevelRule::MoreThan, index, "sprite", e.sprite, kMaxSpriteSlot},
+                         "entity %u: sprite %u is more than 15", static_cast<unsigned>(i),
                          static_cast<unsigned>(e.sprite));
     }
     if (e.scale < 0 || e.scale > kMaxEntityScale) {
-      return rejectLevel("entity %u: scale %d is not 0..1048576 (16.0)", static_cast<unsigned>(i),
+      return rejectLevel({LevelPart::Entity, LevelRule::Outside, index, "scale", e.scale, kMaxEntityScale},
+                         "entity %u: scale %d is not 0..1048576 (16.0)", static_cast<unsigned>(i),
                          static_cast<int>(e.scale));
     }
   }
@@ -186,28 +220,48 @@ bool checkStagedPortals() {
   for (uint32_t i = 0; i < st.portalCount; ++i) {
     const Portal& p = st.portals[i];
     const unsigned index = static_cast<unsigned>(i);
-    if (p.cellX > 31) return rejectLevel("portal %u: cellX %u is more than 31", index, p.cellX);
-    if (p.cellY > 31) return rejectLevel("portal %u: cellY %u is more than 31", index, p.cellY);
-    if (p.destX > 31) return rejectLevel("portal %u: destX %u is more than 31", index, p.destX);
-    if (p.destY > 31) return rejectLevel("portal %u: destY %u is more than 31", index, p.destY);
-    if (p.destAngle > 511) {
-      return rejectLevel("portal %u: destAngle %u is more than 511", index, p.destAngle);
+    const int32_t at = static_cast<int32_t>(i);
+    if (p.cellX > kMaxCellIndex) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "cellX", p.cellX, kMaxCellIndex},
+                         "portal %u: cellX %u is more than 31", index, p.cellX);
     }
-    if (p.fade > 1) return rejectLevel("portal %u: fade %u is not 0 or 1", index, p.fade);
+    if (p.cellY > kMaxCellIndex) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "cellY", p.cellY, kMaxCellIndex},
+                         "portal %u: cellY %u is more than 31", index, p.cellY);
+    }
+    if (p.destX > kMaxCellIndex) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "destX", p.destX, kMaxCellIndex},
+                         "portal %u: destX %u is more than 31", index, p.destX);
+    }
+    if (p.destY > kMaxCellIndex) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "destY", p.destY, kMaxCellIndex},
+                         "portal %u: destY %u is more than 31", index, p.destY);
+    }
+    if (p.destAngle > kMaxHeading) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "destAngle", p.destAngle, kMaxHeading},
+                         "portal %u: destAngle %u is more than 511", index, p.destAngle);
+    }
+    if (p.fade > 1) {
+      return rejectLevel({LevelPart::Portal, LevelRule::MoreThan, at, "fade", p.fade, 1},
+                         "portal %u: fade %u is not 0 or 1", index, p.fade);
+    }
     char why[64];
     if (!checkFileName(p.levelName, kLevelNameScan, ".dat", why, sizeof why)) {
       char name[4 * kLevelNameScan + 3];
-      return rejectLevel("portal %u: levelName %s %s", index,
+      return rejectLevel({LevelPart::Portal, LevelRule::Other, at, "levelName", 0, 0},
+                         "portal %u: levelName %s %s", index,
                          quoteBytes(p.levelName, kLevelNameScan, name, sizeof name), why);
     }
     const uint8_t cell = st.grid[p.cellX + p.cellY * kGridSize];
     if (!isWalkable(cell)) {
-      return rejectLevel("portal %u: trigger cell (%u, %u) holds %u, not 0, 6 or 10", index,
+      return rejectLevel({LevelPart::Portal, LevelRule::Other, at, "trigger cell", cell, 0},
+                         "portal %u: trigger cell (%u, %u) holds %u, not 0, 6 or 10", index,
                          p.cellX, p.cellY, cell);
     }
     for (uint32_t k = 0; k < i; ++k) {
       if (st.portals[k].cellX == p.cellX && st.portals[k].cellY == p.cellY) {
-        return rejectLevel("portal %u: trigger cell (%u, %u) is already the trigger of portal %u",
+        return rejectLevel({LevelPart::Portal, LevelRule::Other, at, "trigger cell", k, 0},
+                           "portal %u: trigger cell (%u, %u) is already the trigger of portal %u",
                            index, p.cellX, p.cellY, static_cast<unsigned>(k));
       }
     }
@@ -225,7 +279,8 @@ bool checkStagedPortalCells() {
       carried = st.portals[k].cellX + st.portals[k].cellY * kGridSize == cell;
     }
     if (!carried) {
-      return rejectLevel("grid: cell (%d, %d) holds 10 (a portal cell) but no portal triggers there",
+      return rejectLevel({LevelPart::Grid, LevelRule::Other, cell, "cell", PortalCell, 0},
+                         "grid: cell (%d, %d) holds 10 (a portal cell) but no portal triggers there",
                          static_cast<int>(cell % kGridSize), static_cast<int>(cell / kGridSize));
     }
   }
@@ -239,14 +294,23 @@ bool checkStagedStart(int32_t startX, int32_t startY, int32_t startAngle, LevelS
   const uint32_t x = fromHeader ? h.startX : static_cast<uint32_t>(startX);
   const uint32_t y = fromHeader ? h.startY : static_cast<uint32_t>(startY);
   const uint32_t angle = fromHeader ? h.startAngle : static_cast<uint32_t>(startAngle);
-  if (x > 31) return rejectLevel("start: x %d (%s) is not 0..31", static_cast<int>(x), source);
-  if (y > 31) return rejectLevel("start: y %d (%s) is not 0..31", static_cast<int>(y), source);
-  if (angle > 511) {
-    return rejectLevel("start: angle %d (%s) is not 0..511", static_cast<int>(angle), source);
+  if (x > kMaxCellIndex) {
+    return rejectLevel({LevelPart::Start, LevelRule::Outside, -1, "x", static_cast<int32_t>(x), kMaxCellIndex},
+                       "start: x %d (%s) is not 0..31", static_cast<int>(x), source);
+  }
+  if (y > kMaxCellIndex) {
+    return rejectLevel({LevelPart::Start, LevelRule::Outside, -1, "y", static_cast<int32_t>(y), kMaxCellIndex},
+                       "start: y %d (%s) is not 0..31", static_cast<int>(y), source);
+  }
+  if (angle > kMaxHeading) {
+    return rejectLevel({LevelPart::Start, LevelRule::Outside, -1, "angle", static_cast<int32_t>(angle), kMaxHeading},
+                       "start: angle %d (%s) is not 0..511", static_cast<int>(angle), source);
   }
   const uint8_t startCell = levelStaging.grid[x + y * kGridSize];
   if (!isWalkable(startCell)) {
-    return rejectLevel("start: cell (%u, %u) holds %u, not 0, 6 or 10", static_cast<unsigned>(x),
+    return rejectLevel({LevelPart::Start, LevelRule::Other, static_cast<int32_t>(x + y * kGridSize), "cell",
+                        startCell, 0},
+                       "start: cell (%u, %u) holds %u, not 0, 6 or 10", static_cast<unsigned>(x),
                        static_cast<unsigned>(y), startCell);
   }
   *start = {x, y, angle};
@@ -261,7 +325,8 @@ bool resolveLevelPath(const char* name, char* path) {
   const char* prefix = asIs ? "" : "assets\\";
   const size_t length = std::strlen(prefix) + std::strlen(name);
   if (length > kMaxPathChars) {
-    return rejectLevel("path: the resolved path is %u characters, more than %u",
+    return rejectLevel({LevelPart::File, LevelRule::MoreThan, -1, "path", static_cast<int64_t>(length), kMaxPathChars},
+                       "path: the resolved path is %u characters, more than %u",
                        static_cast<unsigned>(length), static_cast<unsigned>(kMaxPathChars));
   }
   std::strcpy(path, prefix);
@@ -269,7 +334,8 @@ bool resolveLevelPath(const char* name, char* path) {
   return true;
 }
 
-bool rejectLevel(const char* format, ...) {
+bool rejectLevel(const LevelRejection& what, const char* format, ...) {
+  levelRejection = what;
   va_list args;
   va_start(args, format);
   std::vsnprintf(levelLoadError, sizeof levelLoadError, format, args);
@@ -350,7 +416,7 @@ bool readLevelFile(const char* name) {
   const PlatformFile file = platformOpenRead(path);
   if (file == kInvalidFile) {
     char shown[4 * (kMaxPathChars + 1) + 3];
-    return rejectLevel("open: cannot open %s",
+    return rejectLevel({LevelPart::File, LevelRule::Other, -1, "", 0, 0}, "open: cannot open %s",
                        quoteBytes(path, kMaxPathChars + 1, shown, sizeof shown));
   }
   LevelSource in{file, nullptr, 0, 0};
@@ -390,6 +456,7 @@ void commitStagedLevel(const LevelStart& start) {
   holdPortalTriggerHere();   // the start cell does not fire its portal on arrival
   loadErrorTimer = 0;
   levelLoadError[0] = '\0';
+  levelRejection = LevelRejection{};
   std::memcpy(liveLevelName, st.path, sizeof liveLevelName);
 }
 
@@ -406,6 +473,7 @@ void resetWorldState() {
   eventCount = 0;
   textCount = 0;
   for (char& c : levelLoadError) c = '\0';
+  levelRejection = LevelRejection{};
   for (char& c : liveLevelName) c = '\0';
   levelStaging = LevelStaging{};
   transitionState = Idle;

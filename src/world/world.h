@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "base/base.h"
+#include "world/level_rules.h"
 
 // ---- Grid ---------------------------------------------------------------------------------
 constexpr int32_t kGridSize = 32;
@@ -230,8 +231,28 @@ bool validateSoundName(const char* name);   // reads at most 64 bytes
 // successful load.
 constexpr uint32_t kLevelLoadErrorSize = 512;
 extern char levelLoadError[kLevelLoadErrorSize];
-// Writes a rejection (printf format) into levelLoadError; always false. For every stage's rules.
-__attribute__((format(printf, 1, 2))) bool rejectLevel(const char* format, ...);
+// The same rejection as data, for the tools that point at the record or say the rule in their
+// own terms: the part of the file, the record's index, the stored field as the message names
+// it, the value found and the limit it broke. Cleared (part None) whenever levelLoadError is.
+enum class LevelPart : uint8_t { None, File, Header, Grid, Entity, Portal, Event, Text, Start, Script };
+enum class LevelRule : uint8_t {
+  Other,      // a rule of its own: the message says which
+  MoreThan,   // value is more than limit
+  Outside,    // value is outside 0..limit
+  NotBelow,   // value is not below limit (a coordinate bound, or the count an index must stay below)
+};
+struct LevelRejection {
+  LevelPart part = LevelPart::None;
+  LevelRule rule = LevelRule::Other;
+  int32_t index = -1;       // the record's index; the grid's and the start's cell: x + y * 32; -1 none
+  const char* field = "";   // a literal: "scale", "destAngle", "param0", "opcode", ...
+  int64_t value = 0;
+  int64_t limit = 0;
+};
+extern LevelRejection levelRejection;
+// Writes a rejection into levelRejection and its words (printf format) into levelLoadError;
+// always false. For every stage's rules.
+__attribute__((format(printf, 2, 3))) bool rejectLevel(const LevelRejection& what, const char* format, ...);
 // `bytes` (up to its NUL unless `throughNul`, at most `limit` bytes) between quote marks, every
 // byte outside 0x20..0x7E as \xHH, into `out` (at least 4 * limit + 3 bytes). Returns `out`.
 const char* quoteBytes(const char* bytes, uint32_t limit, char* out, uint32_t outSize,

@@ -220,7 +220,7 @@ void EditorContext::askFile(FileAsk what) {
     case FileAsk::Open: files.open("Open a level", "Open", BrowseKind::Level, BrowsePurpose::Open, here); break;
     case FileAsk::SaveAs:
       files.open("Save the level as", "Save", BrowseKind::Level, BrowsePurpose::Save, here,
-                 name.empty() ? "new-level.toml" : name, path.empty() || isSourcePath(path) ? ".toml" : ".dat");
+                 name.empty() ? "new-level.toml" : name, path.empty() || isLevelSource(path) ? ".toml" : ".dat");
       break;
     case FileAsk::Pack: {
       std::string start = folderOf(packPath);
@@ -272,7 +272,7 @@ void EditorContext::placePortal(int cell, const std::string& destination) {
   p.cellY = static_cast<uint8_t>(cell / kGridSize);
   // A portal holds a level file's name: a source's is the level file it compiles to.
   std::string name = fs::path(destination).filename().string();
-  if (isSourcePath(name)) name = fs::path(name).stem().string() + ".dat";
+  if (isLevelSource(name)) name = fs::path(name).stem().string() + ".dat";
   std::snprintf(p.levelName, sizeof p.levelName, "%s", name.c_str());
   // It leads to the destination's start when that level can be read; else to this level's
   // start, to be set in Properties.
@@ -385,8 +385,8 @@ ViewPose EditorContext::currentPose() {
     case CameraMode::Mouse:
       if (hoverCell >= 0) {
         ViewPose p = startPose(l);
-        p.x = (hoverCell % kGridSize) * kCellUnits + kCellUnits / 2;
-        p.y = (hoverCell / kGridSize) * kCellUnits + kCellUnits / 2;
+        p.x = (hoverCell % kGridSize) * kCellSize + kCellSize / 2;
+        p.y = (hoverCell / kGridSize) * kCellSize + kCellSize / 2;
         freePose = p;
         return p;
       }

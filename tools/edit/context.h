@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cutscene_preview.h"
+#include "engine.h"
 #include "file_dialog.h"
 #include "level_files.h"
 #include "model.h"
@@ -94,6 +95,9 @@ struct EditorContext {
 
   Platform& platform;
   EditorOptions options;
+  // The engine in this process, for the free camera's steps (its tables); the level checks,
+  // timelines and textures each run on a session of their own.
+  torvaengine::EngineSession engine;
 
   // the document and its file
   Document doc;

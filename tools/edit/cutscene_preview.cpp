@@ -21,16 +21,12 @@ constexpr size_t kMaxTicks = 0x10000 + 16;
 
 std::vector<uint32_t> captionBand(const std::string& text, std::string& warning) {
   constexpr Color kBackdrop = 0x505860;  // stands for the view behind the band
-  torvaengine::freshEngine();
+  torvaengine::EngineSession engine;
   TextRecord rec{};
   std::memcpy(rec.text, text.data(), std::min(text.size(), sizeof rec.text - 1));
-  textRecords[0] = rec;
-  textCount = 1;
-  cutscene.captionIndex = 0;
-  for (Color& c : framebuffer) c = kBackdrop;
-  drawCutsceneOverlay();
-  std::vector<uint32_t> band(framebuffer + kCaptionBandTop * kFrameWidth,
-                             framebuffer + (kCaptionBandTop + kCaptionBandRows) * kFrameWidth);
+  const std::vector<uint32_t> frame = engine.drawCaption(rec, kBackdrop);
+  std::vector<uint32_t> band(frame.begin() + kCaptionBandTop * kFrameWidth,
+                             frame.begin() + (kCaptionBandTop + kCaptionBandRows) * kFrameWidth);
   // The same line breaking as the overlay: what is left after three lines is not shown.
   const char* p = rec.text;
   const char* const end = p + sizeof rec.text;
@@ -43,8 +39,6 @@ std::vector<uint32_t> captionBand(const std::string& text, std::string& warning)
     warning = "the text runs past three lines of 38 characters; \"" +
               std::string(p, strnlen(p, static_cast<size_t>(end - p))) + "\" is not shown";
   }
-  textCount = 0;
-  cutscene.captionIndex = -1;
   return band;
 }
 
@@ -52,24 +46,15 @@ Timeline playScript(const LevelData& level) {
   Timeline t;
   if (level.events.empty()) return t;
   const std::vector<uint8_t> bytes = encodeLevel(level);
-  torvaengine::freshEngine();
-  if (!loadLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
-    t.error = levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
-  }
+  torvaengine::EngineSession engine;
+  t.error = engine.loadLevel(bytes).message;   // in play as the game would have it
   if (!t.error.empty()) return t;
-  resetEntities();
-  startCutscene();
-  while (cutscene.active != 0 && t.ticks.size() < kMaxTicks) {
-    updateCutscene();
-    t.ticks.push_back(
-        {playerPose.posX, playerPose.posY, playerPose.angle, cutscene.captionIndex, cutscene.screenFade});
-    if (transitionState != Idle) {
-      t.endReason = "a portal is triggered at tick " + std::to_string(t.ticks.size());
-      return t;
-    }
-  }
-  t.endReason = cutscene.active ? "the script runs on past tick " + std::to_string(t.ticks.size())
-                                : "the script ends at tick " + std::to_string(t.ticks.size());
+  const torvaengine::EngineSession::CutsceneRun run = engine.playCutscene(kMaxTicks);
+  for (const auto& s : run.ticks) t.ticks.push_back({s.posX, s.posY, s.angle, s.captionIndex, s.screenFade});
+  const std::string at = std::to_string(t.ticks.size());
+  t.endReason = run.portal    ? "a portal is triggered at tick " + at
+                : run.playing ? "the script runs on past tick " + at
+                              : "the script ends at tick " + at;
   return t;
 }
 

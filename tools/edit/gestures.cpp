@@ -41,7 +41,7 @@ std::vector<int> cellsOfRect(int a, int b) {
 int entityAt(const LevelData& level, float px, float py) {
   for (int i = static_cast<int>(level.entities.size()) - 1; i >= 0; --i) {
     const float dx = static_cast<float>(entityX(level, i)) - px, dy = static_cast<float>(entityY(level, i)) - py;
-    if (std::fabs(dx) <= kCellUnits / 2 && std::fabs(dy) <= kCellUnits / 2) return i;
+    if (std::fabs(dx) <= kCellSize / 2 && std::fabs(dy) <= kCellSize / 2) return i;
   }
   return -1;
 }
@@ -56,15 +56,15 @@ int portalAt(const LevelData& level, int cell) {
 WorldPoint dragTarget(float wx, float wy, bool free) {
   float nx = wx, ny = wy;
   if (!free) {
-    nx = std::floor(nx / kCellUnits) * kCellUnits + kCellUnits / 2;
-    ny = std::floor(ny / kCellUnits) * kCellUnits + kCellUnits / 2;
+    nx = std::floor(nx / kCellSize) * kCellSize + kCellSize / 2;
+    ny = std::floor(ny / kCellSize) * kCellSize + kCellSize / 2;
   }
-  return {std::clamp(static_cast<int32_t>(nx), 0, kGridSize * kCellUnits - 1),
-          std::clamp(static_cast<int32_t>(ny), 0, kGridSize * kCellUnits - 1)};
+  return {std::clamp(static_cast<int32_t>(nx), 0, kMaxEntityCoord),
+          std::clamp(static_cast<int32_t>(ny), 0, kMaxEntityCoord)};
 }
 
 int headingTowards(int cellX, int cellY, float wx, float wy) {
-  const float sx = (cellX + 0.5f) * kCellUnits, sy = (cellY + 0.5f) * kCellUnits;
+  const float sx = (cellX + 0.5f) * kCellSize, sy = (cellY + 0.5f) * kCellSize;
   const float turn = std::atan2(wy - sy, wx - sx) * 256.0f / 3.14159265f;
   return (static_cast<int>(std::lround(turn)) + 512) & 511;
 }

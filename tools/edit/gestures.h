@@ -10,8 +10,6 @@
 
 namespace torvaedit {
 
-constexpr int32_t kCellUnits = 64;  // world units per cell
-
 // The cells of a straight line from cell a to cell b (x + y * 32 each), both ends included, in
 // order from a, each a step to a neighbour (sideways or diagonal) of the one before.
 std::vector<int> cellsOfLine(int a, int b);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 
 #include "engine.h"
 #include "files.h"
@@ -19,17 +18,11 @@ namespace fs = std::filesystem;
 
 namespace torvaedit {
 
-bool isSourcePath(const std::string& path) {
-  std::string ext = fs::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-  return ext == ".toml";
-}
-
 bool readLevel(const std::string& path, LevelData& level, std::string& error) {
   auto data = std::make_optional<std::vector<uint8_t>>();
   if (!torvaio::readFileExplained(path, *data, error)) return false;
   try {
-    const bool source = isSourcePath(path);
+    const bool source = isLevelSource(path);
     const std::string text = source ? std::string(data->begin(), data->end()) : std::string();
     LevelData read = source ? compileSource(text, path) : decodeLevel(*data, path);
     // A source's comments and ids go with its records, so that a save writes them back.
@@ -52,7 +45,7 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
   // over it.
   try {
     std::string err;
-    if (isSourcePath(path)) {
+    if (isLevelSource(path)) {
       err = torvaio::writeFileAtomic(path, writeSource(level, path));
     } else {
       std::vector<uint8_t> bytes = encodeLevel(level);
@@ -71,26 +64,19 @@ bool writeLevel(const std::string& path, const LevelData& level, std::string& er
   return false;
 }
 
-RecordRef recordOfMessage(const std::string& message) {
-  static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
-  static const std::regex cell("^grid: cell \\(([0-9]+), ([0-9]+)\\)");
-  std::smatch m;
-  if (std::regex_search(message, m, rec)) {
-    const int i = std::stoi(m[2]);
-    const std::string k = m[1];
-    RecordKind kind = k == "entity"   ? RecordKind::Entity
-                      : k == "portal" ? RecordKind::Portal
-                      : k == "event"  ? RecordKind::Event
-                                      : RecordKind::Text;
-    return {kind, i};
-  }
-  if (std::regex_search(message, m, cell))
-    return {RecordKind::Cell, std::stoi(m[1]) + std::stoi(m[2]) * kGridSize};
-  if (message.rfind("start:", 0) == 0 || message.rfind("header: start", 0) == 0)
-    return {RecordKind::Start, 0};
-  if (message.rfind("header", 0) == 0 || message.rfind("script:", 0) == 0 ||
-      message.rfind("file size", 0) == 0) {
-    return {RecordKind::Header, 0};
+RecordRef recordOf(LevelPart part, int index, const char* field) {
+  switch (part) {
+    case LevelPart::Entity: return {RecordKind::Entity, index};
+    case LevelPart::Portal: return {RecordKind::Portal, index};
+    case LevelPart::Event: return {RecordKind::Event, index};
+    case LevelPart::Text: return {RecordKind::Text, index};
+    case LevelPart::Grid: return index >= 0 ? RecordRef{RecordKind::Cell, index} : RecordRef{};
+    case LevelPart::Start: return {RecordKind::Start, 0};
+    case LevelPart::Header:
+      return std::strncmp(field, "start", 5) == 0 ? RecordRef{RecordKind::Start, 0} : RecordRef{RecordKind::Header, 0};
+    case LevelPart::Script: return {RecordKind::Header, 0};
+    case LevelPart::File: return std::strcmp(field, "size") == 0 ? RecordRef{RecordKind::Header, 0} : RecordRef{};
+    case LevelPart::None: break;
   }
   return {};
 }
@@ -103,7 +89,7 @@ std::string checkFolder(const std::string& levelPath, const std::string& assets)
   // A source folder counts only when it holds sounds: sources usually live apart from the
   // game's assets, and every sound and neighbour would seem missing.
   std::error_code ec;
-  if (!isSourcePath(levelPath) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) return dir.string();
+  if (!isLevelSource(levelPath) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) return dir.string();
   return "";
 }
 
@@ -113,10 +99,10 @@ std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place)
   std::vector<Problem> out;
   const std::vector<uint8_t> bytes = encodeLevel(level);
   // Every rule of the engine's loader, on the bytes the file would hold; nothing live changes.
-  if (!validateLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) {
-    const std::string reason =
-        levelLoadError[0] != 0 ? levelLoadError : "rejected by the loader (no reason given)";
-    out.push_back({reason, recordOfMessage(reason), true});
+  const torvaengine::LevelVerdict v = torvaengine::EngineSession::validateLevel(bytes);
+  if (!v.accepted()) {
+    const LevelRejection& r = v.rejection;
+    out.push_back({v.message, recordOf(r.part, r.index, r.field), true});
   }
   // The level tool's warnings: what the loader accepts but the game will show otherwise than
   // the designer meant. Without an assets folder the sound files and sprite images are not
@@ -129,10 +115,10 @@ std::vector<Problem> checkLevel(const LevelData& level, const CheckPlace& place)
       ctx.portals = !place.assetsDir.empty();
       for (const LevelWarning& w : levelWarnings(level, ctx)) {
         const std::string message = w.record.empty() ? w.message : w.record + ": " + w.message;
-        out.push_back({message, recordOfMessage(message), false});
+        out.push_back({message, recordOf(w.part, w.index, ""), false});
       }
     } catch (const torvaio::InputError& e) {
-      out.push_back({e.what(), recordOfMessage(""), false});
+      out.push_back({e.what(), RecordRef{}, false});
     }
   }
   return out;
@@ -154,8 +140,8 @@ std::string packBeside(const std::string& levelPath) {
 }
 
 bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
   bool ok = true;
   if (!pack.empty()) {
     std::error_code ec;
@@ -163,15 +149,14 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
       const std::string why = torvaio::fileProblem(pack);
       error = pack + ": cannot open the texture pack (it " + (why.empty() ? "is not a file" : why) + ")";
       ok = false;
-    } else if (!torvaengine::engineLoadPackFile(pack)) {
+    } else if (!engine.loadPackFile(pack)) {
       error = pack +
               ": the engine refuses this texture pack (see torva-pack info); the generated textures are used";
-      buildTextures();
+      engine.generatedTextures();
       ok = false;
     }
   }
-  slots.assign(&textureBank.slots[0][0],
-               &textureBank.slots[0][0] + static_cast<size_t>(kTextureSlots) * kTexels);
+  slots = engine.textureSlots();
   return ok;
 }
 

@@ -13,7 +13,6 @@
 
 namespace torvaedit {
 
-bool isSourcePath(const std::string& path);  // ends in .toml (any case)
 
 // Reads a level: .toml compiled (its comments and ids kept in level.notes), anything else
 // decoded as a level file. False with a message
@@ -54,8 +53,9 @@ inline const Problem* firstRejection(const std::vector<Problem>& problems) {
   }
   return nullptr;
 }
-// The record a loader message names ("entity 3: ...", "grid: cell (4, 5) ...", "start: ...").
-RecordRef recordOfMessage(const std::string& message);
+// The record a loader rejection or a warning is about (its part, index and field): a rejection of
+// the grid or the start selects the cell, one of a header's start fields the start.
+RecordRef recordOf(LevelPart part, int index, const char* field);
 
 // The level "Play from here" gives the game: the start at cell (x, y) with `angle` (0..511), and
 // the intro's autostart flag cleared, so the game begins at that pose rather than where the

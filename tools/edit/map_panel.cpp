@@ -42,7 +42,7 @@ ImVec2 MapPanel::cellScreen(int x, int y, const ImVec2& origin) const {
   return ImVec2(origin.x + x * cellPixels, origin.y + y * cellPixels);
 }
 ImVec2 MapPanel::worldScreen(float wx, float wy, const ImVec2& origin) const {
-  return ImVec2(origin.x + wx / kCellUnits * cellPixels, origin.y + wy / kCellUnits * cellPixels);
+  return ImVec2(origin.x + wx / kCellSize * cellPixels, origin.y + wy / kCellSize * cellPixels);
 }
 
 void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
@@ -184,10 +184,10 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
 
   // The pointer: which cell, which world position.
   ctx.hoverCell = -1;
-  const float wx = (io.MousePos.x - origin.x) / cellPixels * kCellUnits;
-  const float wy = (io.MousePos.y - origin.y) / cellPixels * kCellUnits;
-  const int cx = static_cast<int>(std::floor(wx / kCellUnits)),
-            cy = static_cast<int>(std::floor(wy / kCellUnits));
+  const float wx = (io.MousePos.x - origin.x) / cellPixels * kCellSize;
+  const float wy = (io.MousePos.y - origin.y) / cellPixels * kCellSize;
+  const int cx = static_cast<int>(std::floor(wx / kCellSize)),
+            cy = static_cast<int>(std::floor(wy / kCellSize));
   const bool onGrid = cx >= 0 && cy >= 0 && cx < kGridSize && cy < kGridSize;
   if (hovered && onGrid) {
     ctx.hoverCell = cx + cy * kGridSize;
@@ -223,8 +223,8 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
         break;
       }
       case Tool::Entity: {
-        const int32_t ex = free ? static_cast<int32_t>(wx) : cx * kCellUnits + kCellUnits / 2;
-        const int32_t ey = free ? static_cast<int32_t>(wy) : cy * kCellUnits + kCellUnits / 2;
+        const int32_t ex = free ? static_cast<int32_t>(wx) : cx * kCellSize + kCellSize / 2;
+        const int32_t ey = free ? static_cast<int32_t>(wy) : cy * kCellSize + kCellSize / 2;
         const std::string why = ctx.doc.addEntity(Entity{ex, ey, ctx.entitySprite, 0, 0, 0});
         ctx.applyEdit(why);
         if (why.empty())

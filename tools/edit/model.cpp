@@ -18,39 +18,32 @@ void eraseNote(std::vector<RecordNotes>& notes, int index) {
   if (index >= 0 && static_cast<size_t>(index) < notes.size()) notes.erase(notes.begin() + index);
 }
 
-constexpr int32_t kCellUnits = 64;                         // world units per cell
-constexpr int32_t kMaxWorld = kGridSize * kCellUnits - 1;  // 2047
-constexpr int64_t kMaxScale = 0x100000;                    // 16.0 in 16.16
-constexpr int64_t kMaxDuration = 3600;                     // ticks an event may last
-constexpr int64_t kMaxFade = 16;
+constexpr int64_t kMaxWorld = kMaxEntityCoord;            // 2047
 constexpr uint32_t kStopSound = 0xFFFFFFFFu;  // PlaySound param0: stop the sound
 constexpr uint8_t kDefaultWall = 1;
-// The sprite slots whose entities act without a behaviour word (the loader's defaults).
-constexpr uint32_t kSpriteEnemy = 13, kSpriteHealth = 14, kSpriteAmmo = 15;
-constexpr uint32_t kKindNone = 0, kKindEnemy = 1, kKindHealth = 2, kKindAmmo = 3, kMaxKind = 4;
 
 // One row per Field, in its order.
 const FieldInfo kFields[] = {
     {"version", 1, 4},
-    {"startX", 0, 31},
-    {"startY", 0, 31},
-    {"startAngle", 0, 511},
-    {"ceilingColor", 0, 0xFFFFFF},
-    {"floorColor", 0, 0xFFFFFF},
+    {"startX", 0, kMaxCellIndex},
+    {"startY", 0, kMaxCellIndex},
+    {"startAngle", 0, kMaxHeading},
+    {"ceilingColor", 0, kColorMask},
+    {"floorColor", 0, kColorMask},
     {"autostart", 0, 1},
     {"x", 0, kMaxWorld},
     {"y", 0, kMaxWorld},
-    {"sprite", 0, 15},
-    {"scale", 0, kMaxScale},
-    {"kind", 0, kMaxKind},
+    {"sprite", 0, kMaxSpriteSlot},
+    {"scale", 0, kMaxEntityScale},
+    {"kind", 0, kLastEntityKind},
     {"hitPoints", 0, 255},
     {"speed", 0, 255},
     {"range", 0, 255},
-    {"cellX", 0, 31},
-    {"cellY", 0, 31},
-    {"destX", 0, 31},
-    {"destY", 0, 31},
-    {"destAngle", 0, 511},
+    {"cellX", 0, kMaxCellIndex},
+    {"cellY", 0, kMaxCellIndex},
+    {"destX", 0, kMaxCellIndex},
+    {"destY", 0, kMaxCellIndex},
+    {"destAngle", 0, kMaxHeading},
     {"fade", 0, 1},
     {"tick", 0, 0xFFFF},
     {"opcode", 0, 8},
@@ -78,57 +71,36 @@ std::string describeRange(const FieldInfo& info) {
 // The behaviour word as the game decodes it when the word is 0: the kind the sprite slot gives.
 uint32_t effectiveBehavior(const Entity& e) {
   if (e.behavior != 0) return e.behavior;
-  if (e.sprite == kSpriteEnemy) return kKindEnemy;
-  if (e.sprite == kSpriteHealth) return kKindHealth;
-  if (e.sprite == kSpriteAmmo) return kKindAmmo;
-  return kKindNone;
+  return static_cast<uint32_t>(spriteKind(e.sprite));
 }
 
 int behaviorShift(Field f) {
   switch (f) {
-    case Field::EntityKind: return 0;
-    case Field::EntityHitPoints: return 8;
-    case Field::EntitySpeed: return 16;
-    default: return 24;  // range, in cells
+    case Field::EntityKind: return 8 * BehaviorKind;
+    case Field::EntityHitPoints: return 8 * BehaviorHitPoints;
+    case Field::EntitySpeed: return 8 * BehaviorSpeed;
+    default: return 8 * BehaviorRange;  // range, in cells
   }
 }
 
-// The per-opcode rule of one parameter: its name and upper bound, or no rule.
+// The per-opcode rule of one parameter, from the opcode schema: its name and upper bound, or no
+// rule.
 struct ParamRule {
   const char* name;  // nullptr: the parameter is not read
   int64_t max;
   bool belowCount;  // an index: below textCount / portalCount
 };
 ParamRule paramRule(uint32_t opcode, int param, const LevelData& level) {
-  const int64_t texts = static_cast<int64_t>(level.texts.size());
-  const int64_t portals = static_cast<int64_t>(level.portals.size());
-  switch (opcode) {
-    case Wait:
-      if (param == 0) return {"duration", kMaxDuration, false};
-      break;
-    case MoveCamera:
-      if (param == 0) return {"target x", kMaxWorld, false};
-      if (param == 1) return {"target y", kMaxWorld, false};
-      return {"duration", kMaxDuration, false};
-    case TurnCamera:
-      if (param == 0) return {"heading", 511, false};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case ShowCaption:
-      if (param == 0) return {"text", texts - 1, true};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case PlaySound:
-      if (param == 0) return {"sound text", texts - 1, true};
-      break;
-    case FadeScreen:
-      if (param == 0) return {"fade level", kMaxFade, false};
-      if (param == 1) return {"duration", kMaxDuration, false};
-      break;
-    case TriggerPortal:
-      if (param == 0) return {"portal", portals - 1, true};
-      break;
-    default: break;
+  const OpcodeSchema* op = opcodeSchema(opcode);
+  for (int k = 0; op != nullptr && k < op->argCount; ++k) {
+    const EventArg& a = op->args[k];
+    if (static_cast<int>(a.slot) != param) continue;
+    switch (a.value) {
+      case ArgValue::TextRef:
+      case ArgValue::SoundRef: return {a.label, static_cast<int64_t>(level.texts.size()) - 1, true};
+      case ArgValue::PortalRef: return {a.label, static_cast<int64_t>(level.portals.size()) - 1, true};
+      default: return {a.label, a.hi, false};
+    }
   }
   return {nullptr, 0xFFFFFFFF, false};
 }

@@ -10,16 +10,14 @@
 namespace torvaedit {
 
 namespace {
-constexpr int32_t kCellUnits = 64;
 constexpr uint32_t kMaxFade = 16;
-constexpr uint32_t kWorldLimit = 2048;  // the server refuses a camera or entity at or past it
-constexpr int32_t kMaxScale = 0x100000;
+constexpr uint32_t kWorldLimit = kWorldSize;  // the server refuses a camera or entity at or past it
 }  // namespace
 
 ViewPose startPose(const LevelData& level) {
   ViewPose p;
-  p.x = level.header.startX * kCellUnits + kCellUnits / 2;
-  p.y = level.header.startY * kCellUnits + kCellUnits / 2;
+  p.x = cellCentre(level.header.startX);
+  p.y = cellCentre(level.header.startY);
   p.angle = level.header.startAngle;
   return p;
 }
@@ -32,12 +30,12 @@ std::string buildRequest(const LevelData& level, const ViewPose& pose, torvaprev
   }
   r.camX = static_cast<uint32_t>(pose.x);
   r.camY = static_cast<uint32_t>(pose.y);
-  r.camAngle = static_cast<uint32_t>(pose.angle) & 511;
+  r.camAngle = static_cast<uint32_t>(pose.angle) & kMaxHeading;
   // The game masks the top byte off the colours it loads.
-  r.ceilingColor = level.header.ceilingColor & 0xFFFFFF;
-  r.floorColor = level.header.floorColor & 0xFFFFFF;
+  r.ceilingColor = level.header.ceilingColor & kColorMask;
+  r.floorColor = level.header.floorColor & kColorMask;
   for (int i = 0; i < kGridCells; ++i) {
-    if (level.grid[i] > 15)
+    if (level.grid[i] > kMaxCellValue)
       return "grid: cell (" + std::to_string(i % 32) + ", " + std::to_string(i / 32) + ") holds " +
              std::to_string(level.grid[i]);
   }
@@ -53,8 +51,8 @@ std::string buildRequest(const LevelData& level, const ViewPose& pose, torvaprev
     const std::string name = "entity " + std::to_string(i);
     if (static_cast<uint32_t>(e.x) >= kWorldLimit || static_cast<uint32_t>(e.y) >= kWorldLimit)
       return name + " stands outside the grid";
-    if (e.sprite > 15) return name + ": sprite " + std::to_string(e.sprite) + " is more than 15";
-    if (e.scale < 0 || e.scale > kMaxScale) return name + ": scale is not 0..16.0";
+    if (e.sprite > kMaxSpriteSlot) return name + ": sprite " + std::to_string(e.sprite) + " is more than 15";
+    if (e.scale < 0 || e.scale > kMaxEntityScale) return name + ": scale is not 0..16.0";
     e.distSq = 0;
     r.entities[i] = e;
   }

@@ -77,7 +77,7 @@ bool RecoveryStore::write(const LevelData& level, const std::string& original, s
     return false;
   }
   // A copy keeps the original's format: a source keeps its comments and ids, a level file its bytes.
-  const std::string copyName = id_ + (original.empty() || isSourcePath(original) ? ".toml" : ".dat");
+  const std::string copyName = id_ + (original.empty() || isLevelSource(original) ? ".toml" : ".dat");
   const std::string copyPath = torvaio::joinPath(folder_, copyName);
   if (!writeLevel(copyPath, level, error)) return false;
   // A name holding a line break cannot be kept in the record: the copy is then offered as a

@@ -152,38 +152,22 @@ void ScriptPanel::draw(EditorContext& ctx) {
       for (int k = 0; k < 9; ++k) ops[k] = opcodeName(static_cast<uint32_t>(k));
       ImGui::SetNextItemWidth(140);
       if (ImGui::Combo("opcode", &op, ops, 9)) ctx.applyEdit(ctx.doc.setField(Field::EventOpcode, idx, op));
-      switch (e.opcode) {
-        case Wait: intField(ctx, "duration", Field::EventParam0, idx); break;
-        case MoveCamera:
-          intField(ctx, "target x", Field::EventParam0, idx);
-          intField(ctx, "target y", Field::EventParam1, idx);
-          intField(ctx, "duration", Field::EventParam2, idx);
-          break;
-        case TurnCamera:
-          intField(ctx, "heading", Field::EventParam0, idx);
-          intField(ctx, "duration", Field::EventParam1, idx);
-          break;
-        case ShowCaption:
-          intField(ctx, "text", Field::EventParam0, idx);
-          namedRecord(e.param0, false);
-          intField(ctx, "duration (0 = until hidden)", Field::EventParam1, idx);
-          break;
-        case PlaySound: {
-          intField(ctx, "sound text (-1 = stop: 4294967295)", Field::EventParam0, idx);
-          namedRecord(e.param0, false);
-          bool loop = e.flag != 0;
-          if (ImGui::Checkbox("loop", &loop)) ctx.applyEdit(ctx.doc.setField(Field::EventFlag, idx, loop ? 1 : 0));
-          break;
+      // The fields of the opcode's arguments, as the opcode schema lists them.
+      const OpcodeSchema* schema = opcodeSchema(e.opcode);
+      const uint32_t params[3] = {e.param0, e.param1, e.param2};
+      for (int k = 0; schema != nullptr && k < schema->argCount; ++k) {
+        const EventArg& a = schema->args[k];
+        if (a.slot == EventSlot::Flag) {
+          bool on = e.flag != 0;
+          if (ImGui::Checkbox(a.label, &on)) ctx.applyEdit(ctx.doc.setField(Field::EventFlag, idx, on ? 1 : 0));
+          continue;
         }
-        case FadeScreen:
-          intField(ctx, "fade level", Field::EventParam0, idx);
-          intField(ctx, "duration", Field::EventParam1, idx);
-          break;
-        case TriggerPortal:
-          intField(ctx, "portal", Field::EventParam0, idx);
-          namedRecord(e.param0, true);
-          break;
-        default: break;
+        const int slot = static_cast<int>(a.slot);
+        const std::string label = a.hint != nullptr ? std::string(a.label) + " (" + a.hint + ")" : a.label;
+        intField(ctx, label.c_str(), static_cast<Field>(static_cast<int>(Field::EventParam0) + slot), idx);
+        if (a.value == ArgValue::TextRef || a.value == ArgValue::SoundRef || a.value == ArgValue::PortalRef) {
+          namedRecord(params[slot], a.value == ArgValue::PortalRef);
+        }
       }
       ImGui::Unindent();
     }

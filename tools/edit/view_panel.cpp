@@ -34,26 +34,19 @@ void ViewPanel::fly(EditorContext& ctx) {
   const int32_t step = (k(Key::LeftShift) || k(Key::RightShift)) ? kFreeRunStep : kFreeStep;
   const int32_t a = ctx.freePose.angle & 511;
   int32_t dx = 0, dy = 0;
-  if (k(Key::W) || k(Key::Up)) {
-    dx += mul16(step, cosTable[a]);
-    dy += mul16(step, sinTable[a]);
-  }
-  if (k(Key::S) || k(Key::Down)) {
-    dx -= mul16(step, cosTable[a]);
-    dy -= mul16(step, sinTable[a]);
-  }
-  if (k(Key::A)) {
-    dx += mul16(step, cosTable[(a - 128) & 511]);
-    dy += mul16(step, sinTable[(a - 128) & 511]);
-  }
-  if (k(Key::D)) {
-    dx += mul16(step, cosTable[(a + 128) & 511]);
-    dy += mul16(step, sinTable[(a + 128) & 511]);
-  }
+  auto walk = [&](int32_t heading, bool back) {
+    const torvaengine::EngineSession::Step s = ctx.engine.headingStep(heading, step);
+    dx += back ? -s.dx : s.dx;
+    dy += back ? -s.dy : s.dy;
+  };
+  if (k(Key::W) || k(Key::Up)) walk(a, false);
+  if (k(Key::S) || k(Key::Down)) walk(a, true);
+  if (k(Key::A)) walk((a - 128) & 511, false);
+  if (k(Key::D)) walk((a + 128) & 511, false);
   if (k(Key::Left)) ctx.freePose.angle = (a - kFreeTurn) & 511;
   if (k(Key::Right)) ctx.freePose.angle = (a + kFreeTurn) & 511;
-  ctx.freePose.x = std::clamp(ctx.freePose.x + dx, 0, kGridSize * kCellUnits - 1);
-  ctx.freePose.y = std::clamp(ctx.freePose.y + dy, 0, kGridSize * kCellUnits - 1);
+  ctx.freePose.x = std::clamp(ctx.freePose.x + dx, 0, kMaxEntityCoord);
+  ctx.freePose.y = std::clamp(ctx.freePose.y + dy, 0, kMaxEntityCoord);
 }
 
 void ViewPanel::startEngine(EditorContext& ctx) {

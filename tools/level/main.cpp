@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 
 #include "app/app.h"
 #include "cli.h"
@@ -27,12 +26,6 @@ using namespace torvalevel;
 
 namespace {
 
-bool isSource(const std::string& path) {
-  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-  return ext == ".toml";
-}
-
 std::string readText(const std::string& path) {
   auto data = torvaio::readFile(path);
   if (!data) throw InputError(path + ": cannot read the file");
@@ -41,29 +34,30 @@ std::string readText(const std::string& path) {
 
 // A level from a source (.toml, compiled) or a level file (anything else, decoded).
 LevelData readLevel(const std::string& path) {
-  if (isSource(path)) return compileSource(readText(path), path);
+  if (isLevelSource(path)) return compileSource(readText(path), path);
   return readLevelData(path);
 }
 
 // The loader's verdict on a level, naming the file; for a compiled source, a reason that names
 // a record gets the record's source line.
-std::string verdict(const std::string& path, const LevelData* compiled, const std::string& reason) {
-  if (reason.empty()) return reason;
-  if (compiled == nullptr) return path + ": " + reason;
-  return path + ":" + std::to_string(sourceLineOf(*compiled, reason)) + ": " + inSourceTerms(*compiled, reason);
+std::string verdict(const std::string& path, const LevelData* compiled, const torvaengine::LevelVerdict& v) {
+  if (v.accepted()) return "";
+  if (compiled == nullptr) return path + ": " + v.message;
+  return path + ":" + std::to_string(sourceLineOf(*compiled, v.rejection)) + ": " +
+         inSourceTerms(*compiled, v.message, v.rejection);
 }
 
 // "" when the engine accepts the level (compiled or read from a file), else the reason; the
 // level read goes to `level`.
 std::string validateOne(const std::string& path, LevelData& level) {
-  torvaengine::freshEngine();
-  if (isSource(path)) {
+  torvaengine::EngineSession engine;
+  if (isLevelSource(path)) {
     level = compileSource(readText(path), path);
-    return verdict(path, &level, torvaengine::engineLoadLevel(encodeLevel(level)));
+    return verdict(path, &level, engine.loadLevel(encodeLevel(level)));
   }
   if (!fs::exists(torvaio::toPath(path))) return path + ": cannot open the file";
-  std::string reason = torvaengine::engineLoadLevelFile(path);
-  if (!reason.empty()) return path + ": " + reason;
+  const torvaengine::LevelVerdict v = engine.loadLevelFile(path);
+  if (!v.accepted()) return path + ": " + v.message;
   level = readLevel(path);
   return "";
 }
@@ -93,7 +87,7 @@ WarningContext warningContext(const std::string& file, const WarnOptions& o) {
   fs::path dir = torvaio::toPath(file).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
-  if (!isSource(file) || fs::is_directory(torvaio::toPath(resolveAssetPath(torvaio::fromPath(dir / "sounds"))), ec)) {
+  if (!isLevelSource(file) || fs::is_directory(torvaio::toPath(resolveAssetPath(torvaio::fromPath(dir / "sounds"))), ec)) {
     ctx.assetsDir = torvaio::fromPath(dir);
   }
   return ctx;
@@ -154,11 +148,11 @@ int cmdValidate(const std::vector<std::string>& files, const WarnOptions& o) {
 int cmdInfo(const std::string& file) {
   LevelData level = readLevel(file);
   std::cout << file << "\n" << describeLevel(level);
-  torvaengine::freshEngine();
-  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
-  std::cout << "\nloader: " << (reason.empty() ? "accepts the level" : "rejects the level: " + reason) << "\n";
-  if (reason.empty()) return 0;
-  std::cerr << verdict(file, isSource(file) ? &level : nullptr, reason) << "\n";
+  torvaengine::EngineSession engine;
+  const torvaengine::LevelVerdict v = engine.loadLevel(encodeLevel(level));
+  std::cout << "\nloader: " << (v.accepted() ? "accepts the level" : "rejects the level: " + v.message) << "\n";
+  if (v.accepted()) return 0;
+  std::cerr << verdict(file, isLevelSource(file) ? &level : nullptr, v) << "\n";
   return 1;
 }
 
@@ -166,8 +160,8 @@ int cmdCompile(const std::string& src, const std::string& out, bool check, const
   LevelData level = compileSource(readText(src), src);
   std::vector<uint8_t> bytes = encodeLevel(level);
   if (check) {
-    torvaengine::freshEngine();
-    std::string reason = verdict(src, &level, torvaengine::engineLoadLevel(bytes));
+    torvaengine::EngineSession engine;
+    std::string reason = verdict(src, &level, engine.loadLevel(bytes));
     if (!reason.empty()) throw InputError(reason + " (nothing written; --no-check writes it anyway)");
     if (reportWarnings(levelWarnings(level, warningContext(src, o)), o)) {
       throw InputError(src + ": warnings are errors with --strict (nothing written)");
@@ -190,7 +184,7 @@ int cmdDecompile(const std::string& file, const std::string& out) {
 }
 
 int cmdNew(const std::string& file) {
-  if (!isSource(file)) throw InputError(file + ": a level source is named NAME.toml");
+  if (!isLevelSource(file)) throw InputError(file + ": a level source is named NAME.toml");
   std::error_code ec;
   if (fs::exists(fs::symlink_status(torvaio::toPath(file), ec))) throw InputError(file + ": the file exists; new writes only a new file");
   // The portal leads back to the level itself, so the compiled name must be one a portal holds.
@@ -226,29 +220,23 @@ int cmdRender(const RenderOptions& o) {
     throw InputError(o.out + ": render writes PNG pictures only; name the output .png");
   }
   LevelData level = readLevel(o.file);
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
   std::string pack = o.pack;
-  if (pack.empty() && !o.noPack && !isSource(o.file)) {
+  if (pack.empty() && !o.noPack && !isLevelSource(o.file)) {
     fs::path beside = torvaio::toPath(o.file).parent_path() / "textures" / "texturepack.bin";
     if (fs::exists(beside)) pack = torvaio::fromPath(beside);
   }
   if (!pack.empty()) {
     if (!fs::exists(torvaio::toPath(pack))) throw InputError(pack + ": cannot open the texture pack");
-    if (!torvaengine::engineLoadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
+    if (!engine.loadPackFile(pack)) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
   }
-  std::string reason = torvaengine::engineLoadLevel(encodeLevel(level));
-  if (!reason.empty()) throw InputError(verdict(o.file, isSource(o.file) ? &level : nullptr, reason));
-  resetEntities();
-  if (o.x) playerPose.posX = *o.x;
-  if (o.y) playerPose.posY = *o.y;
-  if (o.angle) playerPose.angle = *o.angle & 511;
-  castWalls();
-  if (o.hud) {
-    drawHud(frameClock.displayedFps);
-    drawStatusBar();
-  }
-  std::string err = torvaio::writeFramePng(o.out, framebuffer, o.scale);
+  const torvaengine::LevelVerdict v = engine.loadLevel(encodeLevel(level));
+  if (!v.accepted()) throw InputError(verdict(o.file, isLevelSource(o.file) ? &level : nullptr, v));
+  const torvaengine::EngineSession::Pose start = engine.pose();
+  const std::vector<uint32_t> frame = engine.drawView(o.x.value_or(start.x), o.y.value_or(start.y),
+                                                      o.angle.value_or(start.angle), o.hud);
+  std::string err = torvaio::writeFramePng(o.out, frame.data(), o.scale);
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -270,8 +258,8 @@ int cmdCheckPortals(const std::string& dir, const WarnOptions& o) {
   };
   for (const fs::path& f : files) {
     const std::string name = torvaio::fromPath(f);
-    torvaengine::freshEngine();
-    std::string reason = torvaengine::engineLoadLevelFile(name);
+    torvaengine::EngineSession engine;
+    const std::string reason = engine.loadLevelFile(name).message;
     if (!reason.empty()) {
       problem(name + ": " + reason);
       continue;

@@ -79,8 +79,8 @@ int fontSheet(const std::string& out) {
 
 int hudFrame(const std::string& out, const std::string& level, bool dead, bool flash, int keys,
              int scale) {
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
   if (!level.empty()) headlessState.commandLine = "torva \"" + level + "\"";
   parseCommandLine();
   startLevel();

@@ -2,6 +2,7 @@
 // slots not given), extracts a pack into PNG images, and lists a pack.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <iostream>
@@ -88,7 +89,7 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   std::optional<torvaio::TexturePack> basePack;
   if (!base.empty()) {
     basePack = torvaio::readPackFile(base);
-    const std::string why = torvaengine::engineValidatePack(basePack->bytes);
+    const std::string why = torvaengine::EngineSession::validatePack(basePack->bytes);
     if (!why.empty()) throw InputError(base + ": the engine rejects this texture pack: " + why);
   }
   int highest = slots.empty() ? -1 : slots.rbegin()->first;
@@ -97,17 +98,20 @@ int cmdBuild(const std::vector<std::string>& images, const std::string& dir, int
   if (count <= highest) {
     throw UsageError("--count " + std::to_string(count) + " leaves out slot " + std::to_string(highest));
   }
-  torvaengine::freshEngine();
-  buildTextures();   // the slots not given keep the generated images
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();   // the slots not given keep the generated images
+  const auto bank = std::make_unique<TextureBank>();
+  const std::vector<uint32_t> generated = engine.textureSlots();
+  std::memcpy(bank->slots, generated.data(), sizeof bank->slots);
   if (basePack) {
-    std::memcpy(textureBank.slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
+    std::memcpy(bank->slots, basePack->bytes.data() + torvaio::kPackHeaderBytes,
                 size_t(basePack->count) * torvaio::kPackImageBytes);
   }
   for (const auto& [slot, file] : slots) {
     std::vector<Color> tex = readTexture(file);
-    std::memcpy(textureBank.slots[slot], tex.data(), torvaio::kPackImageBytes);
+    std::memcpy(bank->slots[slot], tex.data(), torvaio::kPackImageBytes);
   }
-  std::string err = torvaio::writeFileAtomic(out, torvaio::encodePack(textureBank, count));
+  std::string err = torvaio::writeFileAtomic(out, torvaio::encodePack(*bank, count));
   if (!err.empty()) throw InputError(err);
   return 0;
 }
@@ -147,15 +151,16 @@ int cmdInfo(const std::string& pack) {
   torvaio::TexturePack p = torvaio::readPackFile(pack);
   std::cout << pack << ": texture pack version " << p.version << ", " << p.count << " images ("
             << p.bytes.size() << " bytes), replacing slots 0.." << (p.count - 1) << "\n";
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
+  const std::vector<uint32_t> bank = engine.textureSlots();
   for (int slot = 0; slot < p.count; ++slot) {
     uint64_t r = 0, g = 0, b = 0;
     int transparent = 0, opaque = 0;
     bool generated = true;
     for (int i = 0; i < kTexels; ++i) {
       Color c = p.texel(slot, i);
-      generated = generated && c == textureBank.slots[slot][i];
+      generated = generated && c == bank[static_cast<size_t>(slot) * kTexels + i];
       if (c == transparentColor) {
         ++transparent;
         continue;
@@ -170,7 +175,7 @@ int cmdInfo(const std::string& pack) {
     std::printf("  slot %2d: mean colour %s, %5d transparent texels%s\n", slot, avg, transparent,
                 generated ? " (the generated image)" : "");
   }
-  bool accepted = torvaengine::engineLoadPack(p.bytes);
+  bool accepted = engine.loadPack(p.bytes);
   std::cout << "loader: " << (accepted ? "accepts the pack" : "rejects the pack") << "\n";
   return accepted ? 0 : 1;
 }

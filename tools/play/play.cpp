@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "CLI.hpp"
 #include "cli.h"
 #include "files.h"
 #include "app/app.h"
@@ -24,9 +23,9 @@ namespace fs = std::filesystem;
 using namespace torvareplay;
 
 namespace {
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;     // a bad script, a file that cannot be read or written
-constexpr int kExitBadCommandLine = 2;
+using torvacli::kExitBadCommandLine;
+using torvacli::kExitBadInput;   // a bad script, a file that cannot be read or written
+using torvacli::kExitOk;
 constexpr uint32_t kTickMs = 16;     // the virtual clock advances one frame interval per tick
 
 const char* const kUsage =

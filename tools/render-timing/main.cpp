@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "render/render.h"
 #include "render_scenes.h"
 
 namespace {
@@ -34,12 +35,12 @@ struct Timing {
   double scene;   // median scene time, microseconds
   double ratio;   // median of the rounds' scene / floor ratios
 };
-Timing timeScene(void (*setup)(), int frames, int rounds) {
+Timing timeScene(void (*setup)(), void (*frame)(), int frames, int rounds) {
   setup();
   std::vector<double> floors, scenes, ratios;
   for (int r = 0; r < rounds; ++r) {
     const double f = meanMicros(renderScenes::floorFrame, kFloorFrames);
-    const double t = meanMicros(castWalls, frames);
+    const double t = meanMicros(frame, frames);
     floors.push_back(f);
     scenes.push_back(t);
     ratios.push_back(t / f);
@@ -59,17 +60,19 @@ int main(int argc, char** argv) {
     const char* name;
     void (*setup)();
     int frames;
+    void (*frame)() = castWalls;   // what is timed
   };
   const Scene scenes[] = {
       {"built-in level, start pose", renderScenes::builtinStart, 200},
       {"glass in every column, 32 sprites", renderScenes::glassAndSprites, 40},
       {"32 sprites at scale 16", renderScenes::bigSprites, 20},
       {"32 hollow sprites at scale 16", renderScenes::hollowSprites, 60},
+      {"overlay: HUD, dense minimap, status", renderScenes::overlayScene, 100, renderScenes::drawOverlay},
   };
   std::vector<Timing> timings;
   std::vector<double> floors;
   for (const Scene& s : scenes) {
-    timings.push_back(timeScene(s.setup, s.frames, rounds));
+    timings.push_back(timeScene(s.setup, s.frame, s.frames, rounds));
     floors.push_back(timings.back().floor);
   }
   std::printf("floor (plain texture-mapped frame): %9.1f us\n", median(floors));

@@ -21,7 +21,7 @@ uint32_t platformTicks() {
   headlessState.now += headlessState.tickReadCostMs;
   return now;
 }
-void platformSleep1() {
+void platformWait(uint32_t) {
   headlessState.now += headlessState.sleepMs;
   ++headlessState.sleepCount;
   if (headlessState.onSleep != nullptr) headlessState.onSleep();

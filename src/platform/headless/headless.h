@@ -22,7 +22,7 @@ struct HeadlessSound {
 struct HeadlessState {
   std::string commandLine = "torva";
   uint32_t now = 0;                 // the virtual millisecond clock
-  uint32_t sleepMs = 1;             // how far platformSleep1 advances the clock
+  uint32_t sleepMs = 1;             // how far platformWait advances the clock
   uint32_t presentCostMs = 0;       // how far each present advances it (a slow frame)
   uint32_t tickReadCostMs = 0;      // how far each platformTicks reading advances it
   bool foreground = true;           // whether the game window is the foreground window
@@ -49,7 +49,7 @@ struct HeadlessState {
   uint32_t editorProcessId = 0;     // the id platformOpenEditorProcess was asked to open
   uint32_t editorChecks = 0;        // platformEditorProcessEnded calls
   uint32_t sharedBlockCloses = 0;   // platformCloseSharedBlock calls (the clean exit)
-  // Called at each platformSleep1 (lets a test play the editor while the server polls).
+  // Called at each platformWait (lets a test play the editor while the server polls).
   void (*onSleep)() = nullptr;
 };
 

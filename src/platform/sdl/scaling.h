@@ -24,6 +24,10 @@ int32_t openingScale(int32_t screenWidth, int32_t screenHeight);
 // layout is not touched. The pixel buffer covers the whole window.
 void drawFrameRows(const uint32_t* frame, int32_t firstRow, int32_t endRow,
                    const PresentLayout& layout, uint32_t* pixels, int32_t pitch);
+// The same for a window that shows `shown` as drawFrameRows drew it: only the groups of frame
+// pixels that differ from `shown` are drawn, and `shown` takes the frame's pixels in those rows.
+void drawChangedFrameRows(const uint32_t* frame, uint32_t* shown, int32_t firstRow, int32_t endRow,
+                          const PresentLayout& layout, uint32_t* pixels, int32_t pitch);
 // The window rows drawFrameRows writes for those frame rows: [*top, *bottom).
 void layoutRows(const PresentLayout& layout, int32_t firstRow, int32_t endRow, int32_t* top,
                 int32_t* bottom);

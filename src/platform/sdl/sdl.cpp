@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "platform/key_names.h"
 #include "platform/platform.h"
 #include "platform/sdl/recorder.h"
@@ -77,12 +77,22 @@ bool isFullscreenToggle(const SDL_Keysym& key) {
          (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER);
 }
 
-// Draws frame rows first..end - 1 into the window and sends them to the screen. A repaint, or
-// a window whose size changed since the last paint, clears the window to black and sends it
-// all.
+// Draws frame rows first..end - 1 into the window and sends them to the screen; shownFrame
+// takes those rows. The window holds shownFrame as drawn, so only the pixels that differ from
+// it are drawn again. A repaint, or a window whose size changed since the last paint, clears
+// the window to black and draws and sends it all.
 void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
-  if (surface == nullptr) return;
+  auto keepRows = [&] {
+    if (frame == shownFrame) return;
+    std::memcpy(shownFrame + first * kFrameWidth, frame + first * kFrameWidth,
+                sizeof(uint32_t) * kFrameWidth * static_cast<size_t>(end - first));
+  };
+  if (surface == nullptr) {
+    keepRows();
+    repaintWanted = true;   // nothing of it reached the window
+    return;
+  }
   const PresentLayout layout = presentLayout(surface->w, surface->h);
   const SDL_PixelFormat* format = surface->format;
   const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 &&
@@ -91,23 +101,24 @@ void paintWindow(const uint32_t* frame, int32_t first, int32_t end) {
   const bool whole = repaintWanted || !direct || surface->w != paintedWidth ||
                      surface->h != paintedHeight;
   if (whole) {
+    keepRows();
     first = 0;
     end = kFrameHeight;
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (direct) {
-    if (whole) {
-      for (int32_t y = 0; y < surface->h; ++y) {
-        std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
-                    static_cast<size_t>(surface->w) * 4);
-      }
+  uint32_t* pixels = static_cast<uint32_t*>(surface->pixels);
+  if (direct && whole) {
+    for (int32_t y = 0; y < surface->h; ++y) {
+      std::memset(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch, 0,
+                  static_cast<size_t>(surface->w) * 4);
     }
-    drawFrameRows(frame, first, end, layout, static_cast<uint32_t*>(surface->pixels),
-                  surface->pitch);
+    drawFrameRows(shownFrame, first, end, layout, pixels, surface->pitch);
+  } else if (direct) {
+    drawChangedFrameRows(frame, shownFrame, first, end, layout, pixels, surface->pitch);
   } else {
     static std::vector<uint32_t> staging;
     staging.assign(static_cast<size_t>(surface->w) * surface->h, 0);
-    drawFrameRows(frame, first, end, layout, staging.data(), surface->w * 4);
+    drawFrameRows(shownFrame, first, end, layout, staging.data(), surface->w * 4);
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, staging.data(),
                       surface->w * 4, format->format, surface->pixels, surface->pitch);
   }
@@ -153,21 +164,21 @@ uint64_t monotonicMs() {
 }  // namespace
 
 uint32_t platformTicks() { return static_cast<uint32_t>(monotonicMs()); }
-// The game's loop sleeps 1 ms at a time until its next frame is due, which on Linux costs a
+// The game's loop would poll 1 ms at a time until its next frame is due, which on Linux costs a
 // wake-up, an event pump and a clock reading a millisecond, more CPU than drawing the frame.
-// With the window open (game mode) the sleep therefore lasts until the millisecond counter
-// reaches the frame's due tick (lastFrameTick + 16): the loop wakes once, finds the frame due
-// and runs it, 16 ms after the last one began, as the loop means to. Window messages wait in
-// SDL's queue until then, as they would between two 1 ms polls; the preview server, which has
-// no window, keeps its 1 ms polls.
-void platformSleep1() {
+// With the window open (game mode) the wait therefore lasts until the millisecond counter
+// reaches the due tick the loop gives: the loop wakes once, finds the frame due and runs it, 16
+// ms after the last one began, as the loop means to. Window messages wait in SDL's queue until
+// then, as they would between two 1 ms polls; the preview server, which has no window, keeps
+// its 1 ms polls. A due tick already past, or farther than a frame interval can be (a clock
+// that went back), waits 1 ms.
+void platformWait(uint32_t dueTick) {
+  constexpr int32_t kLongestWaitMs = 1000;
   const uint64_t nowMs = monotonicMs();
   int32_t leftMs = 1;
-  if (window != nullptr) {
-    const int32_t waited =
-        static_cast<int32_t>(static_cast<uint32_t>(nowMs) - frameClock.lastFrameTick);
-    leftMs = frameClock.frameIntervalMs - waited;
-    if (leftMs < 1 || leftMs > frameClock.frameIntervalMs) leftMs = 1;
+  if (window != nullptr && dueTick != kNextPoll) {
+    leftMs = static_cast<int32_t>(dueTick - static_cast<uint32_t>(nowMs));
+    if (leftMs < 1 || leftMs > kLongestWaitMs) leftMs = 1;
   }
   if (leftMs == 1) {
     timespec one{0, 1000000};
@@ -271,10 +282,8 @@ void platformPresent(uintptr_t, const uint32_t* frame) {
     if (first == kFrameHeight) return;
     while (sameRow(end - 1)) --end;
   }
-  std::memcpy(shownFrame + first * kFrameWidth, frame + first * kFrameWidth,
-              rowBytes * static_cast<size_t>(end - first));
   frameShown = true;
-  paintWindow(shownFrame, first, end);
+  paintWindow(frame, first, end);
   if (firstPresentReport != nullptr) reportFirstPresent();
 }
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "app/app.h"
+#include "base/base.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,7 +27,7 @@ const char* platformCommandLine() { return GetCommandLineA(); }
 void platformExit(uint32_t code) { ExitProcess(code); }
 
 uint32_t platformTicks() { return GetTickCount(); }
-void platformSleep1() { Sleep(1); }
+void platformWait(uint32_t) { Sleep(1); }
 void platformTimerPeriodBegin() { timeBeginPeriod(1); }
 void platformTimerPeriodEnd() { timeEndPeriod(1); }
 

@@ -57,8 +57,10 @@ std::vector<uint32_t> patternFrame() {
 
 TEST(WindowScaling, DrawnPixelsAreTheFrameEnlargedAndNothingElseIsTouched) {
   const std::vector<uint32_t> frame = patternFrame();
+  // 2x, 4x, below 1x, 1x, 3x, 5x, 9x (a 4K screen); 4x centred off the 16-byte grid.
   for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 960}, std::pair{200, 600},
-                             std::pair{333, 251}}) {
+                             std::pair{333, 251}, std::pair{1000, 740}, std::pair{1600, 1200},
+                             std::pair{3840, 2160}, std::pair{1500, 1100}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     const PresentLayout layout = presentLayout(w, h);
     const int32_t pitch = w * 4 + 12;   // rows padded, as a surface's may be
@@ -102,6 +104,41 @@ TEST(WindowScaling, ABandOfRowsCoversExactlyItsWindowRows) {
         ASSERT_EQ(band[i], inBand ? whole[i] : 0u) << "row " << y << " column " << x;
       }
     }
+  }
+}
+
+// A window that shows frame `before` takes frame `after` in rows 30..199 only where they differ:
+// afterwards it is exactly the window a whole drawing of the new shown frame gives, and the
+// shown frame is `after` in those rows and `before` elsewhere.
+TEST(WindowScaling, ChangedPixelsRedrawnLeaveTheWindowAsAWholeDrawing) {
+  const std::vector<uint32_t> before = patternFrame();
+  std::vector<uint32_t> after = before;
+  for (size_t i = 0; i < after.size(); i += 7) after[i] ^= 0x00FF00FFu;   // scattered changes
+  for (int32_t x = 0; x < 320; ++x) after[100 * 320 + x] = 0x12345678u;  // a whole row
+  after[150 * 320 + 319] = 0;                                             // the last pixel of a row
+  for (const auto& [w, h] : {std::pair{1280, 960}, std::pair{1500, 1100}, std::pair{800, 600},
+                             std::pair{1000, 740}, std::pair{1600, 1200}, std::pair{333, 251},
+                             std::pair{200, 600}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const PresentLayout layout = presentLayout(w, h);
+    const int32_t pitch = w * 4 + 64;
+    const size_t words = static_cast<size_t>(pitch / 4) * h;
+    std::vector<uint32_t> shown = before;
+    // The window on a 64-byte boundary, as a display's buffer is.
+    std::vector<uint32_t> storage(words + 16, 0x77777777u);
+    uint32_t* pixels = storage.data() + (16 - (reinterpret_cast<uintptr_t>(storage.data()) & 63) / 4) % 16;
+    drawFrameRows(shown.data(), 0, 240, layout, pixels, pitch);
+    drawChangedFrameRows(after.data(), shown.data(), 30, 200, layout, pixels, pitch);
+
+    std::vector<uint32_t> wantShown = before;
+    std::copy(after.begin() + 30 * 320, after.begin() + 200 * 320, wantShown.begin() + 30 * 320);
+    EXPECT_TRUE(shown == wantShown);
+    std::vector<uint32_t> want(words, 0x77777777u);
+    drawFrameRows(wantShown.data(), 0, 240, layout, want.data(), pitch);
+    size_t wrong = 0;
+    for (size_t i = 0; i < words; ++i) wrong += pixels[i] != want[i];
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pixels) & 63, 0u);
+    EXPECT_EQ(wrong, 0u);
   }
 }
 

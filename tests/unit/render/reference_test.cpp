@@ -142,6 +142,27 @@ TEST_F(ReferenceTest, BuiltinLevelEveryHeading) {
   }
 }
 
+// Up to 32 magnified sprites stacked just ahead, in front of and behind a glass pane, so that
+// nearer ones cover most rows of the farther ones' columns (whole columns of them skipped) and
+// leave the rest open through their transparent texels; with the generated textures and then
+// with textures full of transparent texels and columns.
+TEST_F(ReferenceTest, StackedMagnifiedSprites) {
+  setGridFromRows({"1111111111111111", "1..............1", "1..............1", "1.....8........1",
+                   "1.....8........1", "1..............1", "1..............1", "1111111111111111"});
+  for (int32_t scene = 0; scene < 80; ++scene) {
+    if (scene == 40) randomTextures();
+    setPose(100 + pick(0, 40), 224 + pick(-30, 30), pick(-24, 24) & 511);
+    entityCount = 0;
+    const int32_t count = pick(2, 32);
+    for (int32_t i = 0; i < count; ++i) {
+      addEntity(playerPose.posX + pick(12, 400), playerPose.posY + pick(-60, 60),
+                static_cast<uint32_t>(pick(10, 15)), pick(2, 16) * 0x10000);
+    }
+    compareScene(scene);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 
 // Sprites overlapping in one open room, at equal and at different distances, whose texture

@@ -31,8 +31,8 @@ std::string roomSource(const std::string& event) {
 
 // The loader's verdict on the compiled source ("" = accepted).
 std::string verdict(const std::string& source) {
-  torvaengine::freshEngine();
-  return torvaengine::engineValidateLevel(encodeLevel(compileSource(source, "test.toml")));
+  torvaengine::EngineSession engine;
+  return engine.validateLevel(encodeLevel(compileSource(source, "test.toml"))).message;
 }
 
 TEST(EventSchema, EveryFieldTheEngineNamesHasItsSourceArgument) {

@@ -400,6 +400,57 @@ TEST_F(LevelLoad, EveryRuleRejectsItsBrokenFileAndLeavesLiveStateUnchanged) {
   }
 }
 
+// Beside its message, every rejection says as data which record, field, value and limit it is
+// about; an accepted load clears it.
+struct RejectionCase {
+  const char* what;
+  std::function<void(LevelFile&)> edit;
+  LevelPart part;
+  LevelRule rule;
+  int32_t index;
+  const char* field;
+  int64_t value, limit;
+};
+
+TEST_F(LevelLoad, TheRejectionAsDataNamesTheRecordFieldValueAndLimit) {
+  const RejectionCase cases[] = {
+      {"header start", [](LevelFile& f) { f.startAngle = 600; }, LevelPart::Header, LevelRule::MoreThan, -1,
+       "startAngle", 600, 511},
+      {"header count", [](LevelFile& f) { f.entityCountField = 40; }, LevelPart::Header, LevelRule::MoreThan, -1,
+       "entityCount", 40, 32},
+      {"grid cell", [](LevelFile& f) { f.cell(3, 4) = 16; }, LevelPart::Grid, LevelRule::MoreThan, 3 + 4 * 32,
+       "cell", 16, 15},
+      {"entity scale", [](LevelFile& f) { f.entities[1].scale = 0x100001; }, LevelPart::Entity, LevelRule::Outside,
+       1, "scale", 0x100001, 0x100000},
+      {"portal heading", [](LevelFile& f) { f.portals[1].destAngle = 512; }, LevelPart::Portal,
+       LevelRule::MoreThan, 1, "destAngle", 512, 511},
+      {"caption text", [](LevelFile& f) { f.events[0].param0 = 2; }, LevelPart::Event, LevelRule::NotBelow, 0,
+       "param0", 2, 2},
+      {"duration", [](LevelFile& f) { f.events[3].param0 = 3601; }, LevelPart::Event, LevelRule::MoreThan, 3,
+       "param0", 3601, 3600},
+      {"last event", [](LevelFile& f) { f.events.back() = makeEvent(210, HideCaption); }, LevelPart::Script,
+       LevelRule::Other, 9, "opcode", HideCaption, End},
+      {"start cell", [](LevelFile& f) { f.cell(2, 2) = Glass; }, LevelPart::Start, LevelRule::Other, 2 + 2 * 32,
+       "cell", Glass, 0},
+  };
+  for (const RejectionCase& c : cases) {
+    LevelFile f = baseLevel();
+    c.edit(f);
+    const std::vector<uint8_t> bytes = f.bytes();
+    EXPECT_FALSE(validateLevelBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), -1, -1, 0)) << c.what;
+    const LevelRejection& r = levelRejection;
+    EXPECT_EQ(r.part, c.part) << c.what;
+    EXPECT_EQ(r.rule, c.rule) << c.what;
+    EXPECT_EQ(r.index, c.index) << c.what;
+    EXPECT_STREQ(r.field, c.field) << c.what;
+    EXPECT_EQ(r.value, c.value) << c.what;
+    EXPECT_EQ(r.limit, c.limit) << c.what << " (" << levelLoadError << ")";
+  }
+  const std::vector<uint8_t> good = baseLevel().bytes();
+  EXPECT_TRUE(validateLevelBytes(good.data(), static_cast<uint32_t>(good.size()), -1, -1, 0));
+  EXPECT_EQ(levelRejection.part, LevelPart::None);
+}
+
 struct StartCase {
   int32_t x, y, angle;
   const char* reason;   // null: loads

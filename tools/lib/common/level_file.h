@@ -1,6 +1,6 @@
 // Level files as the tools hold them: the records of a file (the world's own LevelHeader,
 // Entity, Portal, ScriptEvent and TextRecord), decoded from and encoded to the file's bytes.
-// Whether a level is valid is the engine's loader's word (torvaengine::engineLoadLevel).
+// Whether a level is valid is the engine's loader's word (torvaengine::EngineSession::loadLevel).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // Texture pack files as the tools hold them: the "TVTX" header and up to 16 images of 128 x 128
 // texels, read with the rule that failed named, and written from the engine's texture bank.
-// Whether a pack is applied is the engine's loader's word (torvaengine::engineLoadPack).
+// Whether a pack is applied is the engine's loader's word (torvaengine::EngineSession::loadPack).
 #pragma once
 #include <cstdint>
 #include <string>

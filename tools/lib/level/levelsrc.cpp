@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -201,22 +202,11 @@ std::string textField(const char* data, size_t size, const char* key, const char
 }
 
 std::string describeBehavior(uint32_t word, uint32_t sprite) {
-  int32_t kind = 0, hp = 100, speed = 2, range = 384;
-  if (word != 0) {
-    kind = static_cast<int32_t>(word & 255);
-    if ((word >> 8) & 255) hp = static_cast<int32_t>((word >> 8) & 255);
-    if ((word >> 16) & 255) speed = static_cast<int32_t>((word >> 16) & 255);
-    if ((word >> 24) & 255) range = static_cast<int32_t>(((word >> 24) & 255) << 6);
-  } else if (sprite == 13) {
-    kind = 1;
-  } else if (sprite == 14) {
-    kind = 2;
-  } else if (sprite == 15) {
-    kind = 3;
-  }
-  std::string s = kind <= 4 ? kKindNames[kind] : "kind " + std::to_string(kind) + " (none)";
-  if (kind == 0 && word == 0) s = "scenery";
-  if (kind == 1) {
+  const EntityBehavior b = decodeBehavior(word, sprite);
+  const int32_t kind = b.kind, hp = b.hitPoints, speed = b.speed, range = b.range;
+  std::string s = kind <= kLastEntityKind ? kKindNames[kind] : "kind " + std::to_string(kind) + " (none)";
+  if (kind == KindNone && word == 0) s = "scenery";
+  if (kind == Enemy) {
     s += ", " + std::to_string(hp) + " hit points, speed " + std::to_string(speed) +
          ", chases within " + std::to_string(range) + " units";
   }
@@ -229,7 +219,7 @@ std::string describeBehavior(uint32_t word, uint32_t sprite) {
 namespace {
 constexpr const char* kTicks = "ticks (60 per second)";
 constexpr int64_t kLastText = kMaxTexts - 1;
-constexpr int64_t kLastWorldUnit = kGridSize * 64 - 1;   // 64 world units per cell
+constexpr int64_t kLastWorldUnit = kMaxEntityCoord;
 }  // namespace
 
 // The names come from the engine's own opcode table (the loader's messages use the same ones);
@@ -240,33 +230,39 @@ constexpr const ScriptOpcodeInfo (&kOps)[kScriptOpcodeCount] = kScriptOpcodes;
 
 const OpcodeSchema kOpcodeSchemas[9] = {
     {End, kOps[End].name, 0, {}, false},
-    {Wait, kOps[Wait].name, 1, {{kOps[Wait].params[0], EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks}}, false},
+    {Wait, kOps[Wait].name, 1,
+     {{kOps[Wait].params[0], EventSlot::Param0, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}}, false},
     {MoveCamera, kOps[MoveCamera].name, 3,
-     {{kOps[MoveCamera].params[0], EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
-      {kOps[MoveCamera].params[1], EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit},
-      {kOps[MoveCamera].params[2], EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+     {{kOps[MoveCamera].params[0], EventSlot::Param0, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit,
+       "target x"},
+      {kOps[MoveCamera].params[1], EventSlot::Param1, ArgValue::Number, "world units (64 per cell)", 0, kLastWorldUnit,
+       "target y"},
+      {kOps[MoveCamera].params[2], EventSlot::Param2, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
      true},
     {TurnCamera, kOps[TurnCamera].name, 2,
-     {{kOps[TurnCamera].params[0], EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, 511},
-      {kOps[TurnCamera].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+     {{kOps[TurnCamera].params[0], EventSlot::Param0, ArgValue::Number, "angle units (512 per turn)", 0, kMaxHeading,
+       "heading"},
+      {kOps[TurnCamera].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
      false},
     {ShowCaption, kOps[ShowCaption].name, 2,
-     {{kOps[ShowCaption].params[0], EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText},
+     {{kOps[ShowCaption].params[0], EventSlot::Param0, ArgValue::TextRef, "text record", 0, kLastText, "text"},
       {kOps[ShowCaption].params[1], EventSlot::Param1, ArgValue::Number, "ticks (60 per second; 0 = until hidden)", 0,
-       kMaxEventTicks}},
+       kMaxEventTicks, "duration", "0 = until hidden"}},
      false},
     {HideCaption, kOps[HideCaption].name, 0, {}, false},
     {PlaySound, kOps[PlaySound].name, 2,
-     {{kOps[PlaySound].params[0], EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText},
-      {kOps[PlaySound].flagName, EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1}},
+     {{kOps[PlaySound].params[0], EventSlot::Param0, ArgValue::SoundRef, "text record naming a .wav file", 0, kLastText,
+       "sound text", "-1 = stop: 4294967295"},
+      {kOps[PlaySound].flagName, EventSlot::Flag, ArgValue::Boolean, "true = loop, false = once", 0, 1, "loop"}},
      false},
     {FadeScreen, kOps[FadeScreen].name, 2,
      {{kOps[FadeScreen].params[0], EventSlot::Param0, ArgValue::Number, "sixteenths of darkness (16 = black)", 0,
-       kScriptFadeSteps},
-      {kOps[FadeScreen].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks}},
+       kScriptFadeSteps, "fade level"},
+      {kOps[FadeScreen].params[1], EventSlot::Param1, ArgValue::Number, kTicks, 0, kMaxEventTicks, "duration"}},
      false},
     {TriggerPortal, kOps[TriggerPortal].name, 1,
-     {{kOps[TriggerPortal].params[0], EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1}},
+     {{kOps[TriggerPortal].params[0], EventSlot::Param0, ArgValue::PortalRef, "portal record", 0, kMaxPortals - 1,
+       "portal"}},
      false},
 };
 
@@ -334,7 +330,7 @@ void readHeader(const Reader& rd, const toml::table& root, LevelData& level) {
   h.width = h.height = 32;
   h.version = 4;
   if (const toml::node* v = root.get("version")) {
-    h.version = static_cast<uint16_t>(rd.integer(*v, "version", 1, 4));
+    h.version = static_cast<uint16_t>(rd.integer(*v, "version", kMinLevelVersion, kMaxLevelVersion));
     level.headerLine = Reader::lineOf(*v);
   }
   if (const toml::node* s = root.get("start")) {
@@ -446,7 +442,7 @@ void readEntityPosition(const Reader& rd, const toml::table& t, const std::strin
   const char* rawKeys[2] = {"rawX", "rawY"};
   if (const toml::node* c = t.get("cell")) {
     auto [cx, cy] = rd.pair(*c, where + ": cell", 0, kGridSize - 1);
-    int64_t v[2] = {cx * 64 + 32, cy * 64 + 32};
+    int64_t v[2] = {cx * kCellSize + kCellSize / 2, cy * kCellSize + kCellSize / 2};
     for (int k = 0; k < 2; ++k) *coords[k] = static_cast<int32_t>(fixed ? v[k] * 65536 : v[k]);
   }
   for (int k = 0; k < 2; ++k) {
@@ -500,7 +496,7 @@ void readEntityBehavior(const Reader& rd, const toml::table& t, const std::strin
   uint32_t speed = byte("speed", "2 units per tick");
   uint32_t range = byte("range", "6 cells");
   e.behavior = kind | (hp << 8) | (speed << 16) | (range << 24);
-  if (e.behavior == 0 && e.sprite >= 13 && e.sprite <= 15) {
+  if (e.behavior == 0 && spriteKind(e.sprite) != KindNone) {
     rd.fail(t.get("kind"), where + ": kind \"none\" with no other byte is the word 0, which lets sprite " +
                                std::to_string(e.sprite) + " decide the kind; give hitPoints too, or another sprite");
   }
@@ -1440,6 +1436,12 @@ std::string describeLevel(const LevelData& level) {
     o << "\n";
   }
   return o.str();
+}
+
+bool isLevelSource(const std::string& path) {
+  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".toml";
 }
 
 }  // namespace torvalevel

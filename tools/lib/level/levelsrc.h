@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "cutscene/cutscene.h"
 #include "level_file.h"
 
 namespace torvalevel {
 // Throws torvaio::InputError whose message is "FILE:LINE: what".
 LevelData compileSource(const std::string& text, const std::string& file);
+// Whether a path names a level source: it ends in .toml, in any case. Every other name is read
+// as a level file.
+bool isLevelSource(const std::string& path);
 // Throws torvaio::InputError when the level holds something the source cannot write.
 std::string decompileLevel(const LevelData& level, const std::string& file);
 // The comments and record ids of a source that compiles (compileSource's input), for
@@ -52,6 +56,8 @@ struct EventArg {
   const char* unit;     // what one step of the value is, for messages
   int64_t lo, hi;       // accepted by the engine; for a reference, hi is the last index the
                         // record table can hold (the level's own record count bounds it first)
+  const char* label = nullptr;   // the editor's name of the field ("target x", "duration")
+  const char* hint = nullptr;    // what the editor adds to the field's label, or null
 };
 
 struct OpcodeSchema {
@@ -63,7 +69,7 @@ struct OpcodeSchema {
 };
 
 // Ticks a Wait, camera move or turn, caption or fade may last (the loader's limit).
-constexpr int64_t kMaxEventTicks = 3600;
+constexpr int64_t kMaxEventTicks = kMaxScriptDuration;
 // The opcodes 0..8 in order.
 extern const OpcodeSchema kOpcodeSchemas[9];
 const OpcodeSchema* opcodeSchema(uint32_t opcode);   // nullptr above 8

@@ -1,10 +1,9 @@
-// The loader's reasons in a source's terms: each stored field the loader names is mapped back
+// The loader's verdicts in a source's terms: each stored field the loader names is mapped back
 // to the source key that sets it, through the event table for script arguments.
 #include "source_terms.h"
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 namespace torvalevel {
 
@@ -12,17 +11,19 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 60;
 
-// Header and portal fields the source writes under another name.
+// Header and portal fields the source writes under another name: the message's opening words
+// for the record and field, and the source's.
 struct Rename {
-  const char* stored;   // as the loader names it, with what precedes it
-  const char* source;
+  LevelPart part;
+  const char* field;
+  const char* source;   // the source key, as it replaces "<record>: <field> "
 };
 constexpr Rename kRenames[] = {
-    {"header: startX ", "start: x "},     {"header: startY ", "start: y "},
-    {"header: startAngle ", "start: angle "}, {": cellX ", ": cell x "},
-    {": cellY ", ": cell y "},            {": destX ", ": dest x "},
-    {": destY ", ": dest y "},            {": destAngle ", ": angle "},
-    {": levelName ", ": level "},
+    {LevelPart::Header, "startX", "start: x"},      {LevelPart::Header, "startY", "start: y"},
+    {LevelPart::Header, "startAngle", "start: angle"}, {LevelPart::Portal, "cellX", "cell x"},
+    {LevelPart::Portal, "cellY", "cell y"},         {LevelPart::Portal, "destX", "dest x"},
+    {LevelPart::Portal, "destY", "dest y"},         {LevelPart::Portal, "destAngle", "angle"},
+    {LevelPart::Portal, "levelName", "level"},
 };
 
 std::string fixed16(int64_t v) {   // a 16.16 value as the source writes it: 100.0, 16.5
@@ -33,79 +34,95 @@ std::string fixed16(int64_t v) {   // a 16.16 value as the source writes it: 100
   return s;
 }
 
+bool is(const LevelRejection& r, LevelPart part, const char* field) {
+  return r.part == part && std::strcmp(r.field, field) == 0;
+}
+
+// The record a rejection names, as its message opens: "entity 3", "header".
+std::string recordWords(const LevelRejection& r) {
+  switch (r.part) {
+    case LevelPart::Entity: return "entity " + std::to_string(r.index);
+    case LevelPart::Portal: return "portal " + std::to_string(r.index);
+    case LevelPart::Event: return "event " + std::to_string(r.index);
+    case LevelPart::Text: return "text " + std::to_string(r.index);
+    default: return "header";
+  }
+}
+
+const char* const kCountRecords[] = {"entity", "portal", "event", "text"};
+
 }  // namespace
 
-int sourceLineOf(const LevelData& level, const std::string& reason) {
-  static const std::regex rec("^(entity|portal|event|text) ([0-9]+)");
-  static const std::regex cell("^grid: cell \\([0-9]+, ([0-9]+)\\)");
-  std::smatch m;
+int sourceLineOf(const LevelData& level, const LevelRejection& r) {
   int line = level.headerLine > 0 ? level.headerLine : 1;
-  if (std::regex_search(reason, m, rec)) {
-    const size_t i = std::stoul(m[2]);
-    const std::vector<int>* lines = m[1] == "entity"   ? &level.entityLines
-                                    : m[1] == "portal" ? &level.portalLines
-                                    : m[1] == "event"  ? &level.eventLines
-                                                       : &level.textLines;
-    if (i < lines->size()) line = (*lines)[i];
-  } else if (std::regex_search(reason, m, cell)) {
-    const size_t y = std::stoul(m[1]);
-    if (y < 32 && level.gridLines[y] > 0) line = level.gridLines[y];
-  } else if ((reason.rfind("start:", 0) == 0 || reason.rfind("header: start", 0) == 0) && level.startLine > 0) {
+  const std::vector<int>* lines = r.part == LevelPart::Entity   ? &level.entityLines
+                                  : r.part == LevelPart::Portal ? &level.portalLines
+                                  : r.part == LevelPart::Event  ? &level.eventLines
+                                  : r.part == LevelPart::Text   ? &level.textLines
+                                                                : nullptr;
+  const bool startField = r.part == LevelPart::Header && std::strncmp(r.field, "start", 5) == 0;
+  if (lines != nullptr) {
+    if (r.index >= 0 && static_cast<size_t>(r.index) < lines->size()) line = (*lines)[static_cast<size_t>(r.index)];
+  } else if (r.part == LevelPart::Grid) {
+    const int y = r.index / kGridSize;
+    if (r.index >= 0 && y < kGridSize && level.gridLines[y] > 0) line = level.gridLines[y];
+  } else if ((r.part == LevelPart::Start || startField) && level.startLine > 0) {
     line = level.startLine;
-  } else if (reason.rfind("script: the last event ", 0) == 0 && !level.eventLines.empty()) {
-    line = level.eventLines.back();
+  } else if (is(r, LevelPart::Script, "opcode") && !level.eventLines.empty()) {
+    line = level.eventLines.back();   // the script does not end with End
   }
   return line;
 }
 
-std::string inSourceTerms(const LevelData& level, const std::string& reason) {
-  std::smatch m;
-  // Script arguments: "event N: OP paramK V REST".
-  static const std::regex arg("^event ([0-9]+): ([A-Za-z]+) param([0-2]) ([0-9]+) (.*)$");
-  if (std::regex_match(reason, m, arg)) {
-    const size_t index = std::stoul(m[1]);
-    const int slot = std::stoi(m[3]);
+std::string inSourceTerms(const LevelData& level, const std::string& message, const LevelRejection& r) {
+  const std::string value = std::to_string(static_cast<uint32_t>(r.value));
+  // Script arguments: "event N: OP paramK V ..." with the argument's source key.
+  if (r.part == LevelPart::Event && std::strncmp(r.field, "param", 5) == 0) {
+    const int slot = r.field[5] - '0';
+    const size_t index = static_cast<size_t>(r.index);
     const OpcodeSchema* op = index < level.events.size() ? opcodeSchema(level.events[index].opcode) : nullptr;
     const EventArg* a = nullptr;
     for (int k = 0; op != nullptr && k < op->argCount; ++k) {
       if (static_cast<int>(op->args[k].slot) == slot) a = &op->args[k];
     }
-    if (a == nullptr) return reason;
-    const std::string head = "event " + m[1].str() + ": " + m[2].str() + " " + a->key + " " + m[4].str();
-    std::smatch r;
-    const std::string rest = m[5].str();
-    static const std::regex below("^(is neither -1 nor|is not) below (textCount|portalCount) ([0-9]+)$");
-    if (std::regex_match(rest, r, below)) {
-      const char* table = r[2] == "textCount" ? "[[text]]" : "[[portal]]";
-      return head + " names no " + table + " record (the level has " + r[3].str() + ")";
+    if (a == nullptr) return message;
+    const std::string head = "event " + std::to_string(r.index) + ": " + op->name + " " + a->key + " " + value;
+    const std::string limit = std::to_string(r.limit);
+    if (r.rule == LevelRule::NotBelow && a->value != ArgValue::Number) {
+      const char* table = a->value == ArgValue::PortalRef ? "[[portal]]" : "[[text]]";
+      return head + " names no " + table + " record (the level has " + limit + ")";
     }
-    std::string tail = " " + rest;
+    std::string tail = (r.rule == LevelRule::NotBelow ? " is not below " : " is more than ") + limit;
     if (std::string(a->unit).rfind("ticks", 0) == 0 && a->hi % kTicksPerSecond == 0) {
       tail += " (" + std::to_string(a->hi / kTicksPerSecond) + " s)";
     }
     return head + tail;
   }
   // Entity scale: stored 16.16, written as a number where 1.0 is the natural size.
-  static const std::regex scale("^entity ([0-9]+): scale (-?[0-9]+) is not 0\\.\\.1048576 \\(16\\.0\\)$");
-  if (std::regex_match(reason, m, scale)) {
-    const int64_t v = std::stoll(m[2]);
-    return "entity " + m[1].str() + ": scale " + fixed16(v) + (v < 0 ? " is less than 0.0" : " is more than 16.0");
+  if (is(r, LevelPart::Entity, "scale")) {
+    return "entity " + std::to_string(r.index) + ": scale " + fixed16(r.value) +
+           (r.value < 0 ? " is less than 0.0" : " is more than 16.0");
   }
-  static const std::regex count("^header: (entity|portal|event|text)Count ([0-9]+) is more than ([0-9]+)$");
-  if (std::regex_match(reason, m, count)) {
-    return m[2].str() + " [[" + m[1].str() + "]] records; a level holds at most " + m[3].str();
+  if (r.part == LevelPart::Header) {
+    for (const char* rec : kCountRecords) {
+      if (std::string(r.field) == std::string(rec) + "Count") {
+        return value + " [[" + rec + "]] records; a level holds at most " + std::to_string(r.limit);
+      }
+    }
   }
-  static const std::regex last("^script: the last event ([0-9]+) has opcode ([0-9]+), not End \\(0\\)$");
-  if (std::regex_match(reason, m, last)) {
-    const char* name = opcodeName(static_cast<uint32_t>(std::stoul(m[2])));
-    return "script: the script does not end with End (the last event, " + m[1].str() + ", is " +
-           (name ? std::string(name) : "op " + m[2].str()) + ")";
+  if (is(r, LevelPart::Script, "opcode")) {
+    const char* name = opcodeName(static_cast<uint32_t>(r.value));
+    return "script: the script does not end with End (the last event, " + std::to_string(r.index) + ", is " +
+           (name ? std::string(name) : "op " + value) + ")";
   }
-  for (const Rename& r : kRenames) {
-    const size_t at = reason.find(r.stored);
-    if (at != std::string::npos) return reason.substr(0, at) + r.source + reason.substr(at + std::strlen(r.stored));
+  for (const Rename& rn : kRenames) {
+    if (!is(r, rn.part, rn.field)) continue;
+    const std::string stored = recordWords(r) + ": " + rn.field + " ";
+    if (message.compare(0, stored.size(), stored) != 0) return message;
+    const std::string record = rn.part == LevelPart::Header ? "" : recordWords(r) + ": ";
+    return record + rn.source + " " + message.substr(stored.size());
   }
-  return reason;
+  return message;
 }
 
 }  // namespace torvalevel

@@ -39,11 +39,6 @@ bool readInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return false;
 }
 
-bool isLevelSource(const std::string& path) {
-  std::string ext = torvaio::fromPath(torvaio::toPath(path).extension());
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".toml";
-}
 }  // namespace
 
 bool checkBlockName(const std::string& name, std::string& error) {
@@ -97,7 +92,7 @@ bool readLevelFile(const std::string& path, Request& r, std::string& error) {
   // staged records are what the request takes.
   std::vector<uint8_t> bytes;
   if (!readInput(path, bytes, error)) return false;
-  if (isLevelSource(path)) {
+  if (torvalevel::isLevelSource(path)) {
     try {
       bytes = torvalevel::encodeLevel(torvalevel::compileSource(std::string(bytes.begin(), bytes.end()), path));
     } catch (const torvaio::InputError& e) {
@@ -105,12 +100,12 @@ bool readLevelFile(const std::string& path, Request& r, std::string& error) {
       return false;
     }
   }
-  const std::string reason = torvaengine::engineValidateLevel(bytes);
-  if (!reason.empty()) {
-    error = path + ": " + reason;
+  LevelStaging staged;
+  const torvaengine::LevelVerdict v = torvaengine::EngineSession::validateLevel(bytes, &staged);
+  if (!v.accepted()) {
+    error = path + ": " + v.message;
     return false;
   }
-  const LevelStaging& staged = levelStaging;
   Request out = r;
   std::memcpy(out.mapCells, staged.grid, kGridCells);
   std::memset(out.entities, 0, sizeof out.entities);
@@ -129,7 +124,7 @@ bool readLevelFile(const std::string& path, Request& r, std::string& error) {
 bool readTexturePack(const std::string& path, std::vector<uint32_t>& slots, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!readInput(path, bytes, error)) return false;
-  const std::string reason = torvaengine::engineValidatePack(bytes);
+  const std::string reason = torvaengine::EngineSession::validatePack(bytes);
   if (!reason.empty()) {
     error = path + ": " + reason;
     return false;

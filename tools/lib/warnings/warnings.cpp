@@ -89,14 +89,30 @@ std::string cellName(int32_t v) {
 
 bool standable(int32_t v) { return v == Empty || v == DoorOpen || v == PortalCell; }
 
+// The record a warning is about, as data and in the words that open its line.
+struct WarnAt {
+  LevelPart part;
+  int index = -1;
+  std::string words() const {
+    switch (part) {
+      case LevelPart::Text: return "text " + std::to_string(index);
+      case LevelPart::Event: return "event " + std::to_string(index);
+      case LevelPart::Entity: return "entity " + std::to_string(index);
+      case LevelPart::Portal: return "portal " + std::to_string(index);
+      case LevelPart::Grid: return "grid";
+      default: return "header";
+    }
+  }
+};
+
 struct Checker {
   const LevelData& level;
   const WarningContext& ctx;
   std::vector<LevelWarning>& out;
   bool texturesKnown;
 
-  void warn(const char* rule, std::string record, int line, std::string message) {
-    out.push_back({ctx.file, line, std::move(record), rule, std::move(message)});
+  void warn(const char* rule, const WarnAt& at, int line, std::string message) {
+    out.push_back({ctx.file, line, at.words(), rule, std::move(message), at.part, at.index});
   }
   static int lineOf(const std::vector<int>& lines, size_t i) { return i < lines.size() ? lines[i] : 0; }
   int eventLine(size_t i) const { return lineOf(level.eventLines, i); }
@@ -112,7 +128,7 @@ struct Checker {
       if (!shown[t]) continue;
       const char* text = level.texts[t].text;
       const char* end = text + strnlen(text, sizeof level.texts[t].text);
-      const std::string record = "text " + std::to_string(t);
+      const WarnAt record{LevelPart::Text, static_cast<int>(t)};
       const char* p = text;
       for (uint32_t k = 0; k < kCaptionLines; ++k) {
         const char* start = p;
@@ -205,7 +221,7 @@ struct Checker {
       const std::string name(level.texts[e.param0].text, strnlen(level.texts[e.param0].text, 96));
       // The game asks for assets\sounds\NAME; on Linux each part matches without regard to case.
       const std::string path = resolveAssetPath(folder + "/" + name);
-      const std::string record = "event " + std::to_string(i);
+      const WarnAt record{LevelPart::Event, static_cast<int>(i)};
       std::error_code ec;
       if (!fs::is_regular_file(torvaio::toPath(path), ec)) {
         warn("sound-missing", record, eventLine(i),
@@ -230,7 +246,7 @@ struct Checker {
       char buf[96];
       std::snprintf(buf, sizeof buf, "%s 0x%08X has a non-zero top byte; the game uses 0x%06X", name, c,
                     c & 0xFFFFFFu);
-      warn("colour-top-byte", "header", line, buf);
+      warn("colour-top-byte", WarnAt{LevelPart::Header}, line, buf);
     }
   }
 
@@ -242,7 +258,7 @@ struct Checker {
         if (count++ == 0) firstX = i % kGridSize, firstY = i / kGridSize;
       }
       if (count == 0) continue;
-      warn("sprite-slot-cell", "grid", level.gridLines[firstY],
+      warn("sprite-slot-cell", WarnAt{LevelPart::Grid}, level.gridLines[firstY],
            std::to_string(count) + (count == 1 ? " cell holds " : " cells hold ") + std::to_string(v) + " ('" +
                kCellChars[v] + "'), the first at (" + std::to_string(firstX) + ", " + std::to_string(firstY) +
                "); the game draws these walls with texture slot " + std::to_string(v) +
@@ -255,7 +271,7 @@ struct Checker {
     for (int32_t i = 0; i < entityCount; ++i) {
       const Entity& e = entities[i];
       if (e.sprite == 0) continue;   // inactive
-      const std::string record = "entity " + std::to_string(i);
+      const WarnAt record{LevelPart::Entity, static_cast<int>(i)};
       const int line = lineOf(level.entityLines, static_cast<size_t>(i));
       // Without an assets folder or a pack the textures the game will use are not known.
       bool clear = !texturesKnown;
@@ -291,7 +307,7 @@ struct Checker {
       if (standable(v)) continue;
       reported = moveEvent;
       const ScriptEvent& e = scriptEvents[moveEvent];
-      warn("camera-in-solid", "event " + std::to_string(moveEvent), eventLine(static_cast<size_t>(moveEvent)),
+      warn("camera-in-solid", WarnAt{LevelPart::Event, moveEvent}, eventLine(static_cast<size_t>(moveEvent)),
            "MoveCamera from (" + std::to_string(cutscene.moveStartX) + ", " + std::to_string(cutscene.moveStartY) +
                ") to (" + std::to_string(e.param0) + ", " + std::to_string(e.param1) + ") passes through cell (" +
                std::to_string(cx) + ", " + std::to_string(cy) + "), " + cellName(v) +
@@ -309,15 +325,15 @@ struct Checker {
                                 target + "\" cell (" + std::to_string(p.destX) + ", " + std::to_string(p.destY) + ")";
       // The game opens assets\NAME; on Linux each component matches without regard to case.
       const std::string dest = resolveAssetPath(torvaio::joinPath(ctx.assetsDir, target));
-      const std::string record = "portal " + std::to_string(i);
+      const WarnAt record{LevelPart::Portal, static_cast<int>(i)};
       const int line = lineOf(level.portalLines, i);
       std::error_code ec;
       if (!fs::is_regular_file(torvaio::toPath(dest), ec)) {
         warn("portal-destination", record, line, where + ": no such level file in " + ctx.assetsDir);
         continue;
       }
-      torvaengine::freshEngine();
-      const std::string why = torvaengine::engineLoadLevelFile(dest, p.destX, p.destY, p.destAngle);
+      torvaengine::EngineSession engine;
+      const std::string why = engine.loadLevelFile(dest, p.destX, p.destY, p.destAngle).message;
       if (!why.empty()) warn("portal-destination", record, line, where + ": the destination does not load there: " + why);
     }
   }
@@ -358,8 +374,8 @@ std::string wavProblem(const std::string& path) {
 
 std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningContext& ctx) {
   std::vector<LevelWarning> out;
-  torvaengine::freshEngine();
-  buildTextures();
+  torvaengine::EngineSession engine;
+  engine.generatedTextures();
   std::string pack = ctx.pack;
   if (pack.empty() && !ctx.assetsDir.empty()) {
     const std::string beside = resolveAssetPath(torvaio::joinPath(torvaio::joinPath(ctx.assetsDir, "textures"), "texturepack.bin"));
@@ -369,17 +385,18 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
   // A pack given by the caller must load; one found in the assets folder is what the game
   // would try, and the game goes on with the generated textures when it refuses it.
   bool packRefused = false;
-  if (!pack.empty() && !torvaengine::engineLoadPackFile(pack)) {
+  if (!pack.empty() && !engine.loadPackFile(pack)) {
     if (!ctx.pack.empty()) throw InputError(pack + ": the engine rejects this texture pack (see torva-pack info)");
     packRefused = true;
-    buildTextures();
+    engine.generatedTextures();
   }
   WarningContext used = ctx;
   used.pack = packRefused ? "" : pack;
-  if (!torvaengine::engineLoadLevel(encodeLevel(level)).empty()) return out;
+  if (!engine.loadLevel(encodeLevel(level)).accepted()) return out;
   if (packRefused) {
     out.push_back({ctx.file, 0, "textures", "texture-pack",
-                   pack + " is refused by the engine (see torva-pack info); the game uses the generated textures"});
+                   pack + " is refused by the engine (see torva-pack info); the game uses the generated textures",
+                   LevelPart::None, -1});
   }
   Checker c{level, used, out, !ctx.assetsDir.empty() || !pack.empty()};
   c.captions();

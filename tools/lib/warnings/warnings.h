@@ -19,6 +19,8 @@ struct LevelWarning {
   std::string record;    // "text 2", "event 5", "entity 0", "portal 1", "grid", "header"
   std::string rule;      // the rule's name in kWarningRules
   std::string message;   // what is there and what the game will do with it
+  LevelPart part = LevelPart::None;   // the record as data: the part of the level ...
+  int index = -1;                     // ... and the record's index (-1: the part as a whole)
 };
 
 // Where the game would find what the level names.

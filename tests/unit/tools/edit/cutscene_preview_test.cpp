@@ -91,3 +91,18 @@ TEST(EditCutscene, TimelineEqualsTheReplayTrace) {
   EXPECT_EQ(p.caption, "NORTH GATE\nopens");
   EXPECT_EQ(p.fade, t.ticks[19].fade);
 }
+
+// The caption band is the overlay the game draws: the text changes it, the same text gives the
+// same band every time, and a text past three lines says what is not shown.
+TEST(EditCutscene, CaptionBandShowsTheTextAndWhatIsCut) {
+  std::string warning;
+  const std::vector<uint32_t> empty = captionBand("", warning);
+  ASSERT_EQ(empty.size(), static_cast<size_t>(kCaptionBandRows * kFrameWidth));
+  EXPECT_EQ(warning, "");
+  const std::vector<uint32_t> hello = captionBand("HELLO\nthere", warning);
+  EXPECT_NE(hello, empty);
+  EXPECT_EQ(warning, "");
+  EXPECT_EQ(captionBand("HELLO\nthere", warning), hello);
+  captionBand("one\ntwo\nthree\nfour", warning);
+  EXPECT_EQ(warning, "the text runs past three lines of 38 characters; \"four\" is not shown");
+}

@@ -323,6 +323,38 @@ TEST(EditFiles, EveryVersionRoundTrips) {
   }
 }
 
+// A problem selects the record it is about, from the loader's verdict as data (and from the
+// warning's record): the entity, the grid cell, the start, the header; the grid as a whole
+// selects nothing.
+TEST(EditFiles, AProblemSelectsItsRecord) {
+  Document d;
+  ASSERT_EQ(d.addEntity(Entity{300, 400, 12, 0, 0, 0}), "");
+  struct Case {
+    const char* what;
+    std::function<void(LevelData&)> edit;
+    bool fatal;
+    RecordKind kind;
+    int index;
+  } cases[] = {
+      {"entity scale", [](LevelData& l) { l.entities[0].scale = 0x200000; }, true, RecordKind::Entity, 0},
+      {"grid cell", [](LevelData& l) { l.grid[5 + 6 * 32] = 16; }, true, RecordKind::Cell, 5 + 6 * 32},
+      {"start heading", [](LevelData& l) { l.header.startAngle = 600; }, true, RecordKind::Start, 0},
+      {"start cell", [](LevelData& l) { l.grid[l.header.startX + l.header.startY * 32] = 1; }, true,
+       RecordKind::Start, 0},
+      {"version", [](LevelData& l) { l.header.version = 9; }, true, RecordKind::Header, 0},
+      {"sprite-slot cell", [](LevelData& l) { l.grid[7 + 8 * 32] = 15; }, false, RecordKind::None, -1},
+  };
+  for (const Case& c : cases) {
+    LevelData level = d.level();
+    c.edit(level);
+    const std::vector<Problem> problems = checkLevel(level);
+    ASSERT_FALSE(problems.empty()) << c.what;
+    EXPECT_EQ(problems[0].fatal, c.fatal) << c.what << ": " << problems[0].message;
+    EXPECT_EQ(problems[0].record.kind, c.kind) << c.what << ": " << problems[0].message;
+    EXPECT_EQ(problems[0].record.index, c.index) << c.what << ": " << problems[0].message;
+  }
+}
+
 // The campaign's sources read, write as .dat and .toml, and read back unchanged.
 TEST(EditFiles, CampaignLevelsRoundTrip) {
   TempDir dir;

@@ -1,20 +1,22 @@
-// The renderer's timing scenes, shared by the benchmark program and the render-timing tool:
-// each sets up the world and pose for one call of castWalls; floorFrame is the baseline.
-#pragma once
+// The renderer's timing scenes and the floor frame (see render_scenes.h).
+#include "render_scenes.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "app/app.h"
+#include "game/game.h"
+#include "hud/hud.h"
 #include "platform/headless/headless.h"
 #include "render/render.h"
 #include "world/world.h"
 
-namespace renderScenes {
+namespace {
 
 // The built-in level's grid (and its colours and start pose).
-inline void builtinGrid() { buildBuiltinLevel(); }
+void builtinGrid() { buildBuiltinLevel(); }
 
-inline void start() {
+void start() {
   headlessReset();
   resetGameState();
   buildTables();
@@ -22,8 +24,12 @@ inline void start() {
   entityCount = 0;
 }
 
+}  // namespace
+
+namespace renderScenes {
+
 // The built-in level from its start pose.
-inline void builtinStart() {
+void builtinStart() {
   start();
   builtinGrid();
   playerPose = PlayerPose{160, 160, 0};
@@ -31,7 +37,7 @@ inline void builtinStart() {
 
 // A ring of glass around the camera (every column crosses a pane) and 32 sprites, half inside
 // the ring in front of the glass, half outside behind it.
-inline void glassAndSprites() {
+void glassAndSprites() {
   start();
   builtinGrid();
   for (int32_t y = 10; y <= 22; ++y) {
@@ -54,7 +60,7 @@ inline void glassAndSprites() {
 }
 
 // 32 sprites at scale 16 just in front of the camera, each covering the whole frame.
-inline void bigSprites() {
+void bigSprites() {
   start();
   builtinGrid();
   playerPose = PlayerPose{160, 160, 0};
@@ -72,7 +78,7 @@ inline void bigSprites() {
 // 32 lamps at scale 16 in an open hall, 1275 units and more ahead: each is 192 pixels or more
 // across, and what shows of it is mostly the open space between its head and its foot, rows of
 // transparent texels in the middle of its columns.
-inline void hollowSprites() {
+void hollowSprites() {
   start();
   for (int32_t y = 0; y < kGridSize; ++y) {
     for (int32_t x = 0; x < kGridSize; ++x) {
@@ -92,9 +98,33 @@ inline void hollowSprites() {
   entityCount = 32;
 }
 
+void overlayScene() {
+  headlessReset();
+  resetGameState();
+  buildTables();
+  buildTextures();
+  startLevel();
+  const int32_t kinds[] = {1, 2, DoorClosed, DoorOpen, Glass, PortalCell, 3, 4};
+  for (int32_t y = 0; y < kGridSize; ++y)
+    for (int32_t x = 0; x < kGridSize; ++x) setCell(x, y, kinds[(x * 7 + y * 3) % 8]);
+  playerStats.keys = 3;
+  playerStats.muzzleFlash = 1;
+  playerStats.damageFlash = 1;
+  playerStats.dead = 1;
+  playerStats.score = 123456;
+  loadErrorTimer = 100;
+  inputState.minimapVisible = 1;
+  castWalls();
+}
+
+void drawOverlay() {
+  drawHud(frameClock.displayedFps);
+  drawStatusBar();
+}
+
 // The floor: a plain texture-mapped frame, one texel read from a 128 x 128 texture and one
 // store per pixel, stepping 16.16 across each row, no shading.
-inline void floorFrame() {
+void floorFrame() {
   const Color* texture = textureBank.slots[1];
   const uint32_t step = 0x6666;   // 0.4 texel per pixel
   Color* out = framebuffer;
