@@ -175,7 +175,7 @@ struct Checker {
       const uint32_t needFrames = (needMs + kTickMs - 1) / kTickMs;
       char pace[32];
       std::snprintf(pace, sizeof pace, "%.1f", ms ? chars * 1000.0 / ms : 0.0);
-      warn("caption-pace", "event " + std::to_string(shownBy), eventLine(static_cast<size_t>(shownBy)),
+      warn("caption-pace", WarnAt{LevelPart::Event, shownBy}, eventLine(static_cast<size_t>(shownBy)),
            "text " + std::to_string(e.param0) + " (" + std::to_string(chars) + " characters) is on screen for " +
                std::to_string(frames) + " ticks (" + std::to_string(ms) + " ms" +
                (ms ? ", " + std::string(pace) + " characters a second" : std::string()) +
