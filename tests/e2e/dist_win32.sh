@@ -3,13 +3,14 @@
 # torva-VERSION/, with every program, the campaign, a README for players and the third-party
 # notices; no .exe needs a DLL beyond the system's or carries a link time, the texts have CRLF line ends,
 # torva.exe carries its icon and version resources; under wine torva.exe plays the campaign's
-# first level there, every tool answers --help, and torva-level.exe validate agrees with the
-# Linux tool on the campaign and on a broken level.
+# first level there, every tool answers --help, torva-edit.exe starts there and shows its window
+# with its engine (torva.exe beside it) serving the 3D view, and torva-level.exe validate agrees
+# with the Linux tool on the campaign and on a broken level.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/ship_lib.bash"
 [ -f "$E2E_WIN32" ] || fail "build/win32/torva.exe is missing"
 [ -f "$E2E_ASSETS/map.dat" ] || fail "build/game/assets is missing"
-programs=(torva torva-play torva-preview torva-level torva-pack torva-art torva-synth)
+programs=(torva torva-play torva-preview torva-level torva-pack torva-art torva-synth torva-edit)
 
 zip=$(bash "$E2E_ROOT/scripts/make-dist-win32" "$E2E_ROOT/build/win32" "$E2E_ROOT/build/game" "$E2E_TMP" 2>&1) ||
   fail "make-dist-win32 failed: $zip"
@@ -28,6 +29,7 @@ expected=$(
     echo README.txt
     echo LICENSE.txt
     echo THIRD-PARTY.txt
+    echo fonts/DejaVuSans.ttf
   } | LC_ALL=C sort
 )
 diff -u <(echo "$expected") <(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >&2 ||
@@ -37,6 +39,7 @@ for p in "${programs[@]}"; do
   for d in $dlls; do
     case $d in
       KERNEL32.DLL|USER32.DLL|GDI32.DLL|WINMM.DLL|MSVCRT.DLL) ;;
+      OPENGL32.DLL|DWMAPI.DLL|SHELL32.DLL) [ "$p" = torva-edit ] || fail "$p.exe needs $d" ;;   # the editor's window, dropped files
       *) fail "$p.exe needs $d" ;;
     esac
   done
@@ -52,11 +55,13 @@ PY
 done
 cmp -s <(tr -d '\r' <"$dir/LICENSE.txt") "$E2E_ROOT/LICENSE" || fail "LICENSE.txt is not the licence"
 # The README is the players': how to start, the controls, the tools, where files go.
-for want in "double-click torva.exe" "Controls" "F12" "torva-level.exe" "Where files go" "screenshot.bmp"; do
+for want in "double-click torva.exe" "Controls" "F12" "torva-level.exe" "Where files go" "screenshot.bmp" \
+    "torva-edit.exe"; do
   grep -qF "$want" "$dir/README.txt" || fail "README.txt does not tell '$want'"
 done
 grep -qF "make test" "$dir/README.txt" && fail "README.txt is the developers' README"
-for piece in CLI11 toml++ "stb (stb_image" zlib "mingw-w64 runtime" "mingw-w64 winpthreads"; do
+cmp -s "$dir/fonts/DejaVuSans.ttf" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf || fail "the editor's font is not DejaVu Sans"
+for piece in CLI11 toml++ "stb (stb_image" zlib "mingw-w64 runtime" "mingw-w64 winpthreads" "Dear ImGui" "DejaVu Sans"; do
   grep -qF "$piece" "$dir/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not name $piece"
 done
 grep -qF "Redistributions in binary form must reproduce" "$dir/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt lacks CLI11's licence"
@@ -116,6 +121,25 @@ for p in "${programs[@]}"; do
   [ -n "$out" ] || fail "$p.exe --help printed nothing"
 done
 note "every tool answers --help"
+
+# The editor in the unzipped folder: its window shows, a new level in hand, and the game beside it
+# runs as its 3D view's preview server.
+(cd "$dir" && exec wine torva-edit.exe) >"$E2E_TMP/edit.out" 2>"$E2E_TMP/edit.err" &
+epid=$!
+E2E_PIDS+=($epid)
+e2e_window "torva-edit - new level" >/dev/null
+engine=""
+for i in $(seq 100); do
+  engine=$(e2e_wine_pids 'torva\.exe --preview:' | head -1)
+  [ -n "$engine" ] && break
+  sleep 0.1
+done
+[ -n "$engine" ] || fail "torva-edit.exe started no engine"
+sleep 1
+kill -0 "$engine" 2>/dev/null || fail "the editor's engine ended"
+kill "$epid"
+wait "$epid" 2>/dev/null || true
+note "torva-edit.exe starts there with torva.exe serving its 3D view"
 
 # A broken level: map.dat with its start column moved off the grid (header bytes 10..11).
 python3 - "$E2E_ASSETS/map.dat" "$dir/broken.dat" <<'PY'

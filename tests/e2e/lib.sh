@@ -57,6 +57,18 @@ e2e_wine() {
   wineserver -p >/dev/null 2>&1 || true
 }
 
+# e2e_wine_pids PATTERN -> the Linux PIDs of this test's wine programs (those of its own prefix)
+# whose command line matches the extended regular expression PATTERN. A program started by a
+# wine program is not its Linux child (wine starts it afresh), and other tests' wine programs
+# may run at the same time: the prefix tells ours.
+e2e_wine_pids() {
+  local p
+  for p in $(pgrep -f -- "$1"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done
+  return 0
+}
+
 # The game's window title (kWindowTitle), with the version the build sets (CMakeLists.txt).
 e2e_title() {
   local version

@@ -4,8 +4,6 @@
 // opening the
 // largest level the format allows: read, the loader's verdict, the cutscene timeline and the
 // first 3D frame.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "area.h"
 #include "cutscene/cutscene.h"
 #include "cutscene_preview.h"
 #include "level_files.h"
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
 
   // Opening the largest level.
   Document big = largestLevel();
-  const fs::path file = fs::temp_directory_path() / ("torva-edit-bench-" + std::to_string(getpid()) + ".dat");
+  const fs::path file = fs::temp_directory_path() / ("torva-edit-bench-" + std::to_string(torvapreview::currentProcessId()) + ".dat");
   if (!writeLevel(file.string(), big.level(), error)) {
     std::fprintf(stderr, "torva-edit-bench: %s\n", error.c_str());
     return 1;
@@ -149,6 +148,36 @@ int main(int argc, char** argv) {
   std::printf(
       "edit -> new 3D frame through the preview server, %d edits: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
       edits, percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
+
+  // A full 32 x 32 paste into the largest level: every cell, 32 entities and 16 portals replaced,
+  // the clip and its mirror image in turn, each answered by a new frame.
+  const Clip whole = copyCells(big.level(), CellSet::all());
+  const Clip mirror = mirrored(whole);
+  std::vector<double> pastes;
+  const int pasteCount = std::max(10, edits / 4);
+  for (int k = 0; k < pasteCount; ++k) {
+    const double t0 = nowMs();
+    const std::string why = pasteClip(big, k % 2 ? whole : mirror, 0, 0);
+    if (!why.empty()) return std::fprintf(stderr, "torva-edit-bench: %s\n", why.c_str()), 1;
+    checkLevel(big.level());
+    torvapreview::Request r;
+    buildRequest(big.level(), startPose(big.level()), r);
+    if (!link.render(r)) return std::fprintf(stderr, "%s\n", link.status().c_str()), 1;
+    pastes.push_back(nowMs() - t0);
+  }
+  std::printf(
+      "full 32 x 32 paste (32 entities, 16 portals) -> new 3D frame, %d pastes: median %.2f ms, p99 %.2f ms, "
+      "max %.2f ms; history %zu steps in %.2f MB\n",
+      pasteCount, percentile(pastes, 0.5), percentile(pastes, 0.99), percentile(pastes, 1.0), big.historySize(),
+      static_cast<double>(big.historyBytes()) / (1 << 20));
   link.stop();
+
+  // The history's memory after 5,400 brush steps, each its own step.
+  Document brush;
+  for (int k = 0; k < 5400; ++k)
+    brush.paintCells({{1 + k % 30 + (1 + (k / 30) % 30) * kGridSize, static_cast<uint8_t>(1 + (k / 900) % 2)}});
+  std::printf("history after 5400 brush steps: %zu steps in %.2f MB (limit %.0f MB)\n", brush.historySize(),
+              static_cast<double>(brush.historyBytes()) / (1 << 20),
+              static_cast<double>(Document::kDefaultHistoryLimit) / (1 << 20));
   return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "files.h"
 #include "gestures.h"
@@ -17,6 +16,7 @@ namespace torvaedit {
 
 namespace {
 constexpr int kMaxRecent = 10;
+constexpr size_t kMaxRecentBytes = 1 << 16;  // far above ten paths; a larger file is not ours
 }  // namespace
 
 const char* const kCellNames[16] = {"empty",     "wall 1",  "wall 2",  "wall 3", "wall 4",      "closed door",
@@ -68,7 +68,7 @@ EditorContext::~EditorContext() {
   }
   std::error_code ec;
   if (!anyRunning)
-    for (const std::string& d : scratchDirs_) fs::remove_all(d, ec);
+    for (const std::string& d : scratchDirs_) fs::remove_all(torvaio::toPath(d), ec);
 }
 
 // ---- Edits --------------------------------------------------------------------------------------
@@ -87,6 +87,10 @@ void EditorContext::selectRecord(const RecordRef& r) {
 }
 
 void EditorContext::deleteSelection() {
+  if (!area.selection().empty()) {  // selected cells are emptied, with what stands in them
+    applyEdit(area.erase(doc));
+    return;
+  }
   switch (selected.kind) {
     case RecordKind::Entity: applyEdit(doc.deleteEntity(selected.index)); break;
     case RecordKind::Portal: applyEdit(doc.deletePortal(selected.index)); break;
@@ -97,28 +101,56 @@ void EditorContext::deleteSelection() {
   selected = {RecordKind::Header, 0};
 }
 
+void EditorContext::copyCells() {
+  const std::string why = area.copy(doc);
+  say(why.empty() ? "copied " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
+}
+
+void EditorContext::cutCells() {
+  const std::string why = area.cut(doc);
+  say(why.empty() ? "cut " + area.describeClipboard() + " (Ctrl+V pastes)" : why, !why.empty());
+}
+
+void EditorContext::startPaste() {
+  if (!area.startPaste()) {
+    say("paste: the clipboard is empty (select cells and copy them first)", true);
+    return;
+  }
+  say("pasting " + area.describeClipboard() + ": R turns, M mirrors, a click places, Esc ends");
+}
+
 // ---- Files --------------------------------------------------------------------------------------
 std::string EditorContext::recentFile() const {
-  return options.configDir.empty() ? "" : options.configDir + "/recent.txt";
+  return options.configDir.empty() ? "" : torvaio::joinPath(options.configDir, "recent.txt");
 }
 
 void EditorContext::loadRecent() {
   recent.clear();
-  std::ifstream in(recentFile());
+  if (recentFile().empty()) return;
+  // A list that cannot be read is an empty one; lines may end in CR LF (edited on Windows).
+  const auto bytes = torvaio::readFile(recentFile(), kMaxRecentBytes);
+  if (!bytes) return;
   std::string line;
-  while (std::getline(in, line) && static_cast<int>(recent.size()) < kMaxRecent) {
+  for (size_t i = 0; i <= bytes->size() && static_cast<int>(recent.size()) < kMaxRecent; ++i) {
+    const char c = i < bytes->size() ? static_cast<char>((*bytes)[i]) : '\n';
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) recent.push_back(line);
+    line.clear();
   }
 }
 
 void EditorContext::rememberRecent(const std::string& file) {
   std::error_code ec;
-  const std::string abs = fs::absolute(file, ec).lexically_normal().string();
+  const std::string abs = torvaio::fromPath(fs::absolute(torvaio::toPath(file), ec).lexically_normal());
   recent.erase(std::remove(recent.begin(), recent.end(), abs), recent.end());
   recent.insert(recent.begin(), abs);
   if (static_cast<int>(recent.size()) > kMaxRecent) recent.resize(kMaxRecent);
   if (recentFile().empty()) return;
-  fs::create_directories(options.configDir, ec);
+  fs::create_directories(torvaio::toPath(options.configDir), ec);
   std::string text;
   for (const std::string& r : recent) text += r + "\n";
   torvaio::writeFileAtomic(recentFile(), text);  // a list that cannot be kept is no error
@@ -160,6 +192,7 @@ void EditorContext::openLevel(const std::string& file) {
     return;
   }
   doc = Document(std::move(level));
+  area.forget();
   path = file;
   selected = {RecordKind::Header, 0};
   selectedText = -1;
@@ -178,6 +211,7 @@ void EditorContext::openLevel(const std::string& file) {
 
 void EditorContext::newLevel() {
   doc = Document();
+  area.forget();
   path.clear();
   selected = {RecordKind::Header, 0};
   selectedText = -1;
@@ -209,12 +243,12 @@ void EditorContext::askFile(FileAsk what) {
   std::error_code ec;
   auto folderOf = [&](const std::string& file) {
     if (file.empty()) return std::string();
-    return fs::absolute(file, ec).parent_path().string();
+    return torvaio::fromPath(fs::absolute(torvaio::toPath(file), ec).parent_path());
   };
   // Where a browse starts: beside the file in hand, else beside the last file opened.
   std::string here = folderOf(path);
   if (here.empty() && !recent.empty()) here = folderOf(recent.front());
-  const std::string name = path.empty() ? "" : fs::path(path).filename().string();
+  const std::string name = path.empty() ? "" : torvaio::fromPath(torvaio::toPath(path).filename());
   fileAsk = what;
   switch (what) {
     case FileAsk::Open: files.open("Open a level", "Open", BrowseKind::Level, BrowsePurpose::Open, here); break;
@@ -226,7 +260,7 @@ void EditorContext::askFile(FileAsk what) {
       std::string start = folderOf(packPath);
       if (start.empty() && !here.empty()) start = here + "/textures";
       files.open("Texture pack", "Use", BrowseKind::Pack, BrowsePurpose::Open, start,
-                 packPath.empty() ? "" : fs::path(packPath).filename().string());
+                 packPath.empty() ? "" : torvaio::fromPath(torvaio::toPath(packPath).filename()));
       break;
     }
     case FileAsk::Assets:
@@ -271,8 +305,8 @@ void EditorContext::placePortal(int cell, const std::string& destination) {
   p.cellX = static_cast<uint8_t>(cell % kGridSize);
   p.cellY = static_cast<uint8_t>(cell / kGridSize);
   // A portal holds a level file's name: a source's is the level file it compiles to.
-  std::string name = fs::path(destination).filename().string();
-  if (isLevelSource(name)) name = fs::path(name).stem().string() + ".dat";
+  std::string name = torvaio::fromPath(torvaio::toPath(destination).filename());
+  if (isLevelSource(name)) name = torvaio::fromPath(torvaio::toPath(name).stem()) + ".dat";
   std::snprintf(p.levelName, sizeof p.levelName, "%s", name.c_str());
   // It leads to the destination's start when that level can be read; else to this level's
   // start, to be set in Properties.
@@ -433,7 +467,7 @@ void EditorContext::play(bool fromHere) {
     return;
   }
   scratchDirs_.push_back(name);
-  const fs::path root(name);
+  const fs::path root = torvaio::toPath(name);
   std::error_code ec;
   fs::create_directories(root / "assets", ec);
   // The assets in use: everything beside the level (its sounds and the neighbours its portals
@@ -447,28 +481,29 @@ void EditorContext::play(bool fromHere) {
   };
   // The level in hand is also written under its own level-file name (hub.dat for hub.toml), so
   // that a portal back to it from a neighbour plays the edited level, not the file on disk.
-  const std::string ownName = path.empty() ? "" : fs::path(path).stem().string() + ".dat";
+  const std::string ownName = path.empty() ? "" : torvaio::fromPath(torvaio::toPath(path).stem()) + ".dat";
   // Every entry of a folder is placed into the scratch assets, but for the level files written
   // below and a pack given apart. An entry already placed keeps its first place.
   auto placeEntries = [&](const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      const std::string n = lower(entry.path().filename().string());
+      const std::string n = lower(torvaio::fromPath(entry.path().filename()));
       if (n == kPlayLevel || n == lower(ownName) || (n == "textures" && !packPath.empty())) continue;
-      placeEntry(entry.path().string(), (root / "assets" / entry.path().filename()).string());
+      placeEntry(torvaio::fromPath(entry.path()), torvaio::fromPath(root / "assets" / entry.path().filename()));
     }
   };
-  if (!path.empty()) placeEntries(fs::absolute(fs::path(path), ec).parent_path());
+  if (!path.empty()) placeEntries(fs::absolute(torvaio::toPath(path), ec).parent_path());
   // The game's assets fill in what the level's folder lacks: a source folder holds neither the
   // neighbours' level files nor the sounds.
-  if (!options.assets.empty()) placeEntries(fs::absolute(options.assets, ec));
+  if (!options.assets.empty()) placeEntries(fs::absolute(torvaio::toPath(options.assets), ec));
   if (!packPath.empty()) {
     fs::create_directory(root / "assets" / "textures", ec);
-    placeEntry(fs::absolute(packPath, ec).string(), (root / "assets" / "textures" / "texturepack.bin").string());
+    placeEntry(torvaio::fromPath(fs::absolute(torvaio::toPath(packPath), ec)),
+               torvaio::fromPath(root / "assets" / "textures" / "texturepack.bin"));
   }
-  const std::string levelFile = (root / "assets" / kPlayLevel).string();
+  const std::string levelFile = torvaio::fromPath(root / "assets" / kPlayLevel);
   if (!writeLevel(levelFile, level, error) ||
       (!ownName.empty() && lower(ownName) != kPlayLevel &&
-       !writeLevel((root / "assets" / ownName).string(), doc.level(), error))) {
+       !writeLevel(torvaio::fromPath(root / "assets" / torvaio::toPath(ownName)), doc.level(), error))) {
     say("Play: " + error, true);
     return;
   }

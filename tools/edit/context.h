@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "area_tools.h"
 #include "cutscene_preview.h"
 #include "engine.h"
 #include "file_dialog.h"
@@ -38,7 +39,12 @@ struct EditorOptions {
   std::string stateDir;      // the recovery copies' folder ("" = none kept)
 };
 
-enum class Tool { Select, Brush, Rect, Line, Entity, Portal, Start };
+enum class Tool { Select, Brush, Rect, Room, Line, Fill, Pick, Entity, Portal, Start };
+// The tools that paint the cell value in hand (picking a value keeps them; others give way to
+// the brush).
+inline bool paintsCells(Tool t) {
+  return t == Tool::Brush || t == Tool::Rect || t == Tool::Room || t == Tool::Line || t == Tool::Fill;
+}
 enum class CameraMode { Start, Entity, Mouse, Free, Cutscene };
 enum class Pending { None, New, Open, OpenFile, Quit };  // what waits for "discard the changes?"
 // What the file browser is asked for.
@@ -58,6 +64,7 @@ struct Geometry {
   float viewX = 0, viewY = 0;  // screen position of the 3D view's top-left pixel
   int viewZoom = 0;
   std::string popup;  // the open modal dialog's title ("" = none)
+  float historyX = 0, historyY = 0, historyLine = 0;  // the History list's first line, its line height
   bool operator==(const Geometry&) const = default;
 };
 
@@ -116,6 +123,7 @@ struct EditorContext {
   uint8_t paint = 1;
   uint32_t entitySprite = 13;
   int hoverCell = -1;  // the map cell under the pointer (-1 = none)
+  AreaTools area;      // the cell selection, the clipboard and a paste in hand
 
   Textures textures;
   PreviewLink link;
@@ -158,6 +166,10 @@ struct EditorContext {
   void applyEdit(const std::string& why, const std::string& label = "");
   void selectRecord(const RecordRef& r);
   void deleteSelection();
+  // The selected cells: copied, cut; the clipboard taken in hand to paste (each says what it did).
+  void copyCells();
+  void cutCells();
+  void startPaste();
 
   void openLevel(const std::string& file);
   void newLevel();

@@ -4,6 +4,7 @@
 #include "editor.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <imgui_internal.h>  // ClosePopupsExceptModals: Esc and Ctrl+Q close an open menu
@@ -86,6 +87,15 @@ void Editor::State::menuBar() {
     const std::string u = "Undo " + ctx.doc.undoLabel(), r = "Redo " + ctx.doc.redoLabel();
     if (ImGui::MenuItem(u.c_str(), "Ctrl+Z", false, ctx.doc.canUndo())) ctx.doc.undo();
     if (ImGui::MenuItem(r.c_str(), "Ctrl+Shift+Z", false, ctx.doc.canRedo())) ctx.doc.redo();
+    ImGui::Separator();
+    if (ImGui::MenuItem("Select all cells", "Ctrl+A")) {
+      ctx.area.selectAll();
+      ctx.tool = Tool::Select;
+    }
+    if (ImGui::MenuItem("Select no cells", "Esc", false, !ctx.area.selection().empty())) ctx.area.selectNone();
+    if (ImGui::MenuItem("Copy", "Ctrl+C", false, !ctx.area.selection().empty())) ctx.copyCells();
+    if (ImGui::MenuItem("Cut", "Ctrl+X", false, !ctx.area.selection().empty())) ctx.cutCells();
+    if (ImGui::MenuItem("Paste", "Ctrl+V", false, !ctx.area.clipboard().empty())) ctx.startPaste();
     if (ImGui::MenuItem("Delete", "Delete")) ctx.deleteSelection();
     ImGui::EndMenu();
   }
@@ -258,6 +268,15 @@ void Editor::State::shortcuts() {
     if (pressed(Key::Equals) || pressed(Key::KeypadPlus)) setUiScale(stepUiScale(uiScale, 1));
     if (pressed(Key::Minus) || pressed(Key::KeypadMinus)) setUiScale(stepUiScale(uiScale, -1));
     if (pressed(Key::Digit0)) setUiScale(displayScale);
+    if (!io.WantTextInput) {  // a text field keeps its own select all, copy, cut and paste
+      if (pressed(Key::A)) {
+        ctx.area.selectAll();
+        ctx.tool = Tool::Select;
+      }
+      if (pressed(Key::C)) ctx.copyCells();
+      if (pressed(Key::X)) ctx.cutCells();
+      if (pressed(Key::V)) ctx.startPaste();
+    }
     if (pressed(Key::S)) {
       if (io.KeyShift || ctx.path.empty()) {
         ctx.askFile(FileAsk::SaveAs);
@@ -282,19 +301,35 @@ void Editor::State::shortcuts() {
   }
   if (view.hovered && ctx.camera == CameraMode::Free) return;  // the letters fly the ctx.camera there
   if (pressed(Key::Delete)) ctx.deleteSelection();
+  // A paste in hand takes R (turn), M (mirror) and Esc (put it down); without one, Esc selects
+  // no cells.
+  const bool pasting = ctx.area.pasting();
+  if (pasting && pressed(Key::R)) ctx.area.turn();
+  if (pasting && pressed(Key::M)) ctx.area.mirror();
+  if (pressed(Key::Escape)) {
+    if (pasting)
+      ctx.area.cancelPaste();
+    else
+      ctx.area.selectNone();
+  }
+  const Tool before = ctx.tool;
   if (pressed(Key::V)) ctx.tool = Tool::Select;
   if (pressed(Key::B)) ctx.tool = Tool::Brush;
-  if (pressed(Key::R)) ctx.tool = Tool::Rect;
+  if (!pasting && pressed(Key::R)) ctx.tool = Tool::Rect;
+  if (pressed(Key::W)) ctx.tool = Tool::Room;
   if (pressed(Key::L)) ctx.tool = Tool::Line;
+  if (pressed(Key::F)) ctx.tool = Tool::Fill;
+  if (pressed(Key::I)) ctx.tool = Tool::Pick;
   if (pressed(Key::E)) ctx.tool = Tool::Entity;
   if (pressed(Key::P)) ctx.tool = Tool::Portal;
   if (pressed(Key::T)) ctx.tool = Tool::Start;
   for (int k = 0; k <= 9; ++k) {
     if (pressed(static_cast<Key>(static_cast<int>(Key::Digit0) + k))) {
       ctx.paint = static_cast<uint8_t>(k);
-      if (ctx.tool != Tool::Rect && ctx.tool != Tool::Line) ctx.tool = Tool::Brush;
+      if (!paintsCells(ctx.tool)) ctx.tool = Tool::Brush;
     }
   }
+  if (ctx.tool != before) ctx.area.cancelPaste();  // another tool puts the paste down
 }
 
 void Editor::State::writeGeometry() {
@@ -308,10 +343,14 @@ void Editor::State::writeGeometry() {
                 ctx.geometry.cellPixels, static_cast<int>(ctx.geometry.viewX),
                 static_cast<int>(ctx.geometry.viewY), ctx.geometry.viewZoom,
                 ctx.geometry.popup.empty() ? "-" : ctx.geometry.popup.c_str());
+  // The History list: its first line's top-left corner and the height of a line.
+  const size_t used = std::strlen(text);
+  std::snprintf(text + used, sizeof text - used, "history %d %d %d\n", static_cast<int>(ctx.geometry.historyX),
+                static_cast<int>(ctx.geometry.historyY), static_cast<int>(ctx.geometry.historyLine));
   // The rename would put the file in place of a device, a pipe or a folder of that name
   // (/dev/null, say): such a name is left alone.
   std::error_code ec;
-  const fs::file_status st = fs::status(ctx.options.geometryFile, ec);
+  const fs::file_status st = fs::status(torvaio::toPath(ctx.options.geometryFile), ec);
   if (fs::exists(st) && !fs::is_regular_file(st)) return;
   torvaio::writeFileAtomic(ctx.options.geometryFile, std::string(text));
 }
@@ -393,7 +432,7 @@ void Editor::frame() {
   s.writeGeometry();
 
   std::string title =
-      "torva-edit - " + (ctx.path.empty() ? std::string("new level") : fs::path(ctx.path).filename().string());
+      "torva-edit - " + (ctx.path.empty() ? std::string("new level") : torvaio::fromPath(torvaio::toPath(ctx.path).filename()));
   if (ctx.doc.changed()) title += " *";
   ctx.platform.setTitle(title);
 }

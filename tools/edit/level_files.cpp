@@ -84,12 +84,13 @@ RecordRef recordOf(LevelPart part, int index, const char* field) {
 std::string checkFolder(const std::string& levelPath, const std::string& assets) {
   if (!assets.empty()) return assets;
   if (levelPath.empty()) return "";
-  fs::path dir = fs::path(levelPath).parent_path();
+  fs::path dir = torvaio::toPath(levelPath).parent_path();
   if (dir.empty()) dir = ".";
   // A source folder counts only when it holds sounds: sources usually live apart from the
   // game's assets, and every sound and neighbour would seem missing.
   std::error_code ec;
-  if (!isLevelSource(levelPath) || fs::is_directory(resolveAssetPath((dir / "sounds").string()), ec)) return dir.string();
+  if (!isLevelSource(levelPath) || fs::is_directory(torvaio::toPath(resolveAssetPath(torvaio::fromPath(dir / "sounds"))), ec))
+    return torvaio::fromPath(dir);
   return "";
 }
 
@@ -135,8 +136,8 @@ LevelData levelFromHere(const LevelData& level, int x, int y, int angle) {
 
 std::string packBeside(const std::string& levelPath) {
   std::error_code ec;
-  fs::path beside = fs::path(levelPath).parent_path() / "textures" / "texturepack.bin";
-  return fs::is_regular_file(beside, ec) ? beside.string() : "";
+  fs::path beside = torvaio::toPath(levelPath).parent_path() / "textures" / "texturepack.bin";
+  return fs::is_regular_file(beside, ec) ? torvaio::fromPath(beside) : "";
 }
 
 bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::string& error) {
@@ -145,7 +146,7 @@ bool engineTextures(const std::string& pack, std::vector<uint32_t>& slots, std::
   bool ok = true;
   if (!pack.empty()) {
     std::error_code ec;
-    if (!fs::is_regular_file(pack, ec)) {
+    if (!fs::is_regular_file(torvaio::toPath(pack), ec)) {
       const std::string why = torvaio::fileProblem(pack);
       error = pack + ": cannot open the texture pack (it " + (why.empty() ? "is not a file" : why) + ")";
       ok = false;

@@ -35,8 +35,13 @@ const char* const kUsage =
     "  --geometry-file FILE write the screen positions of the map and the 3D view, and the open dialog, to "
     "FILE\n                       (for scripts that drive the editor)\n"
     "  --help, --version\n"
+#ifdef _WIN32
+    "Unsaved changes are copied to %LOCALAPPDATA%\\torva-edit every 30 seconds and when the Windows\n"
+    "session ends; the next start offers to recover them.\n"
+#else
     "Unsaved changes are copied to $XDG_STATE_HOME/torva-edit (else ~/.local/state/torva-edit) every\n"
     "30 seconds and on SIGTERM or SIGHUP; the next start offers to recover them.\n"
+#endif
     "F1 in the editor lists its shortcuts.\n";
 
 // The window and the loop: 0 when the editor was quit, 1 when no window could be opened, -1
@@ -83,7 +88,18 @@ int runEditor(const torvaedit::EditorOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The engine's file name beside the editor.
+#ifdef _WIN32
+constexpr const char* kEngineName = "torva.exe";
+#else
+constexpr const char* kEngineName = "torva";
+#endif
+
+int main(int rawArgc, char** rawArgv) {
+  // Paths are UTF-8 text throughout (on Windows from the wide command line): any folder name works.
+  torvaio::Utf8Arguments arguments(rawArgc, rawArgv);
+  const int argc = arguments.argc();
+  char** argv = arguments.argv();
   torvaedit::EditorOptions options;
   bool engineGiven = false;
   std::error_code ec;
@@ -106,7 +122,7 @@ int main(int argc, char** argv) {
       options.pack = value("--pack");
     } else if (a == "--assets") {
       options.assets = value("--assets");
-      if (!fs::is_directory(options.assets, ec)) {
+      if (!fs::is_directory(torvaio::toPath(options.assets), ec)) {
         std::fprintf(stderr, "torva-edit: %s: no such folder (--assets)\n", options.assets.c_str());
         return 2;
       }
@@ -126,17 +142,19 @@ int main(int argc, char** argv) {
     }
   }
   if (!engineGiven) {
-    const fs::path beside = fs::path(torvapreview::selfPath(argv[0])).parent_path() / "torva";
+    const fs::path beside = torvaio::toPath(torvapreview::selfPath(argv[0])).parent_path() / kEngineName;
     if (fs::is_regular_file(beside, ec)) {
-      options.engine = beside.string();
+      options.engine = torvaio::fromPath(beside);
     } else {
-      const std::string why = torvaio::fileProblem(beside.string());
-      options.engineTried = beside.string() + " " + (why.empty() ? "is not a program" : why);
+      const std::string why = torvaio::fileProblem(torvaio::fromPath(beside));
+      options.engineTried = torvaio::fromPath(beside) + " " + (why.empty() ? "is not a program" : why);
     }
   } else {
     // The path tried, and exactly why it is no engine.
     std::string why = torvaio::fileProblem(options.engine);
+#ifndef _WIN32
     if (why.empty() && ::access(options.engine.c_str(), X_OK) != 0) why = "is not executable";
+#endif
     if (!why.empty()) {
       std::fprintf(stderr, "torva-edit: --engine %s: %s; the 3D view stays empty and Play cannot start\n",
                    options.engine.c_str(), why.c_str());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "area_view.h"
 #include "gestures.h"
 #include "layout.h"
 #include "panels.h"
@@ -18,6 +19,15 @@ constexpr float kMaxCellPixels = 64.0f;
 
 ImU32 rgb(uint32_t c, int alpha = 255) {
   return IM_COL32((c >> 16) & 255, (c >> 8) & 255, c & 255, alpha);
+}
+
+// The cells a drag of a shape tool from cell a to cell b paints.
+std::vector<int> shapeCells(Tool tool, int a, int b) {
+  switch (tool) {
+    case Tool::Rect: return cellsOfRect(a, b);
+    case Tool::Room: return hollowRectCells(a, b);
+    default: return cellsOfLine(a, b);
+  }
 }
 
 }  // namespace
@@ -194,31 +204,79 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
     hoverWorld = ImVec2(wx, wy);
   }
 
+  // The cell selection (moved along while it is dragged), a rectangle being dragged, and a paste
+  // in hand under the pointer.
+  AreaTools& areaTools = ctx.area;
+  const MapFrame frame{origin, cellPixels};
+  auto cellTexture = [&](uint8_t v) { return ctx.textures.cell(v); };
+  auto spriteTexture = [&](uint32_t s) { return ctx.textures.slot[s & 15]; };
+  drawSelection(dl, frame, areaTools.selection(), areaTools.moveX(), areaTools.moveY());
+  drawCellRect(dl, frame, areaTools.dragRect(), IM_COL32(120, 200, 255, 255));
+  if (areaTools.movingCells() && (areaTools.moveX() != 0 || areaTools.moveY() != 0)) {
+    // The cells being moved, with what stands in them, where they would land.
+    const CellRect from = areaTools.selection().bounds();
+    drawClip(
+        dl, frame, copyCells(l, areaTools.selection()), from.x0 + areaTools.moveX(), from.y0 + areaTools.moveY(),
+        cellTexture, spriteTexture, rgb(floorColor));
+  }
+  if (areaTools.pasting() && hovered && onGrid) {
+    int px = 0, py = 0;
+    areaTools.pasteOrigin(ctx.hoverCell, px, py);
+    drawClip(dl, frame, areaTools.paste(), px, py, cellTexture, spriteTexture, rgb(floorColor));
+  }
+
   // Tools.
-  auto paintList = [&ctx](const std::vector<int>& cells) {
+  auto paintList = [&ctx](const std::vector<int>& cells, const char* label = nullptr) {
     std::vector<CellPaint> p;
     for (int c : cells) p.push_back({c, ctx.paint});
-    ctx.applyEdit(ctx.doc.paintCells(p));
+    ctx.applyEdit(label ? ctx.doc.paintCells(p, label) : ctx.doc.paintCells(p));
   };
 
   const bool free = io.KeyShift;  // entity drags: Shift places freely instead of at cell centres
-  if (hovered && !spaceHeld && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && onGrid) {
+  const bool pasting = areaTools.pasting();
+  if (pasting && hovered && !spaceHeld && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && onGrid) {
+    ctx.applyEdit(areaTools.place(ctx.doc, ctx.hoverCell));
+  } else if (hovered && !spaceHeld && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && onGrid) {
     dragging = true;
     dragAnchor = ctx.hoverCell;
+    dragTool = ctx.tool;
     ctx.doc.beginGesture();
+    const SelectMode mode = io.KeyShift ? SelectMode::Add : io.KeyCtrl ? SelectMode::Subtract : SelectMode::Replace;
     switch (ctx.tool) {
-      case Tool::Brush: paintList({ctx.hoverCell}); break;
+      case Tool::Brush: paintList(areaTools.strokeStart(wx / kCellSize, wy / kCellSize), "brush stroke"); break;
+      case Tool::Fill: ctx.applyEdit(fillCells(ctx.doc, ctx.hoverCell, ctx.paint)); break;
+      case Tool::Pick: {
+        const Pick p = pickAt(l, wx, wy);
+        if (p.entity) {
+          ctx.entitySprite = p.value;
+          ctx.tool = Tool::Entity;
+          ctx.say("picked sprite " + std::to_string(p.value) + " for new entities");
+        } else {
+          ctx.paint = static_cast<uint8_t>(p.value);
+          ctx.tool = Tool::Brush;
+          ctx.say("picked cell value " + std::to_string(p.value) + " (" + kCellNames[p.value & 15] +
+                  ") for the brush");
+        }
+        break;
+      }
       case Tool::Select: {
         const int e = entityAt(l, wx, wy);
-        if (e >= 0) {
+        // A modifier, a press inside the selected cells, or one on no record works on cells.
+        if (mode != SelectMode::Replace || areaTools.selection().has(ctx.hoverCell)) {
+          areaTools.press(ctx.hoverCell, mode);
+        } else if (e >= 0) {
+          areaTools.selectNone();
           ctx.selectRecord({RecordKind::Entity, e});
           dragGrab = ImVec2(static_cast<float>(entityX(l, e)) - wx, static_cast<float>(entityY(l, e)) - wy);
         } else if (ctx.hoverCell == l.header.startX + l.header.startY * kGridSize) {
+          areaTools.selectNone();
           ctx.selectRecord({RecordKind::Start, 0});
         } else if (portalAt(l, ctx.hoverCell) >= 0) {
+          areaTools.selectNone();
           ctx.selectRecord({RecordKind::Portal, portalAt(l, ctx.hoverCell)});
         } else {
           ctx.selectRecord({RecordKind::Cell, ctx.hoverCell});
+          areaTools.press(ctx.hoverCell, mode);
         }
         break;
       }
@@ -248,26 +306,36 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
       default: break;
     }
   }
+  // Panning in the middle of a stroke moves the grid under the pointer: the stroke goes on from
+  // where the pointer is once the pan ends, not across the cells the pan slid past.
+  if (dragging && dragTool == Tool::Brush && spaceHeld) areaTools.strokeStart(wx / kCellSize, wy / kCellSize);
   if (dragging && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !spaceHeld) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
-    if (ctx.tool == Tool::Brush && cell >= 0 && hovered) paintList({cell});
-    if (ctx.tool == Tool::Select && ctx.selected.kind == RecordKind::Entity &&
+    // The brush takes every cell crossed since the last frame, however far the pointer went.
+    if (dragTool == Tool::Brush) {
+      const std::vector<int> crossed = areaTools.strokeTo(wx / kCellSize, wy / kCellSize);
+      if (hovered) paintList(crossed, "brush stroke");
+    }
+    // A drag of cells (a rectangle, a move) leaves the selected record where it is.
+    const bool cellDrag = areaTools.dragging();
+    if (dragTool == Tool::Select && cellDrag && cell >= 0) areaTools.drag(cell);
+    if (dragTool == Tool::Select && !cellDrag && ctx.selected.kind == RecordKind::Entity &&
         ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f)) {
       const WorldPoint to = dragTarget(wx + dragGrab.x, wy + dragGrab.y, free);
       ctx.applyEdit(ctx.doc.moveEntity(ctx.selected.index, to.x, to.y));
     }
-    if (ctx.tool == Tool::Select && ctx.selected.kind == RecordKind::Start && cell >= 0 &&
+    if (dragTool == Tool::Select && !cellDrag && ctx.selected.kind == RecordKind::Start && cell >= 0 &&
         cell != l.header.startX + l.header.startY * kGridSize) {
       ctx.applyEdit(ctx.doc.setStart(cx, cy, l.header.startAngle));
     }
-    if (ctx.tool == Tool::Start && dragAnchor >= 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 4.0f)) {
+    if (dragTool == Tool::Start && dragAnchor >= 0 && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 4.0f)) {
       // Dragging away from the start cell turns the start's heading towards the pointer.
       const int heading = headingTowards(l.header.startX, l.header.startY, wx, wy);
       ctx.applyEdit(ctx.doc.setStart(l.header.startX, l.header.startY, heading));
     }
-    if ((ctx.tool == Tool::Rect || ctx.tool == Tool::Line) && cell >= 0 && dragAnchor >= 0) {
-      const std::vector<int> cells =
-          ctx.tool == Tool::Rect ? cellsOfRect(dragAnchor, cell) : cellsOfLine(dragAnchor, cell);
+    if ((dragTool == Tool::Rect || dragTool == Tool::Room || dragTool == Tool::Line) && cell >= 0 &&
+        dragAnchor >= 0) {
+      const std::vector<int> cells = shapeCells(dragTool, dragAnchor, cell);
       for (int c : cells) {
         dl->AddRect(cellScreen(c % kGridSize, c / kGridSize, origin),
                     cellScreen(c % kGridSize + 1, c / kGridSize + 1, origin), IM_COL32(255, 200, 0, 255), 0,
@@ -277,15 +345,26 @@ void MapPanel::draw(EditorContext& ctx, const PanelRect& at) {
   }
   if (dragging && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
     const int cell = onGrid ? cx + cy * kGridSize : -1;
-    if ((ctx.tool == Tool::Rect || ctx.tool == Tool::Line) && cell >= 0 && dragAnchor >= 0) {
-      paintList(ctx.tool == Tool::Rect ? cellsOfRect(dragAnchor, cell) : cellsOfLine(dragAnchor, cell));
+    if ((dragTool == Tool::Rect || dragTool == Tool::Room || dragTool == Tool::Line) && cell >= 0 &&
+        dragAnchor >= 0) {
+      const std::vector<int> shape = shapeCells(dragTool, dragAnchor, cell);
+      if (dragTool == Tool::Room)
+        paintList(shape, ("room walls: " + std::to_string(shape.size()) + " cells").c_str());
+      else
+        paintList(shape);
     }
+    if (areaTools.dragging()) ctx.applyEdit(areaTools.release(ctx.doc));
     ctx.doc.endGesture();
     dragging = false;
     dragAnchor = -1;
   }
   // Right button: a menu for the cell under the pointer.
-  if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) && onGrid) ImGui::OpenPopup("cell menu");
+  if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right) && onGrid) {
+    if (pasting)
+      areaTools.cancelPaste();  // the right button puts a paste in hand down
+    else
+      ImGui::OpenPopup("cell menu");
+  }
   if (ImGui::BeginPopup("cell menu")) {
     if (ImGui::MenuItem("Play from here")) ctx.play(true);
     if (ImGui::MenuItem("Start here") && ctx.hoverCell >= 0)

@@ -257,26 +257,187 @@ void alignNotes(LevelData& level) {
   n.texts.resize(level.texts.size());
 }
 
+namespace {
+
+bool sameKeyNote(const KeyNote& a, const KeyNote& b) {
+  return a.above == b.above && a.beside == b.beside;
+}
+
+bool sameRecordNotes(const RecordNotes& a, const RecordNotes& b) {
+  if (a.id != b.id || a.above != b.above || a.beside != b.beside || a.keys.size() != b.keys.size()) return false;
+  for (size_t i = 0; i < a.keys.size(); ++i) {
+    if (a.keys[i].first != b.keys[i].first || !sameKeyNote(a.keys[i].second, b.keys[i].second)) return false;
+  }
+  return true;
+}
+
+bool sameNoteList(const std::vector<RecordNotes>& a, const std::vector<RecordNotes>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!sameRecordNotes(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+bool sameNotes(const SourceNotes& a, const SourceNotes& b) {
+  for (int i = 0; i < kGridSize; ++i) {
+    if (!sameKeyNote(a.gridRows[i], b.gridRows[i])) return false;
+  }
+  return a.header == b.header && sameRecordNotes(a.top, b.top) && sameKeyNote(a.gridEnd, b.gridEnd) &&
+         sameNoteList(a.entities, b.entities) && sameNoteList(a.portals, b.portals) &&
+         sameNoteList(a.events, b.events) && sameNoteList(a.texts, b.texts) && a.trailer == b.trailer &&
+         a.order == b.order;
+}
+
+template <typename T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Whether two levels hold the same records, lines and notes (header and grid aside).
+bool sameRecords(const LevelData& a, const LevelData& b) {
+  return sameBytes(a.entities, b.entities) && sameBytes(a.portals, b.portals) && sameBytes(a.events, b.events) &&
+         sameBytes(a.texts, b.texts) && a.entityLines == b.entityLines && a.portalLines == b.portalLines &&
+         a.eventLines == b.eventLines && a.textLines == b.textLines && a.headerLine == b.headerLine &&
+         a.startLine == b.startLine && a.ceilingLine == b.ceilingLine && a.floorLine == b.floorLine &&
+         std::memcmp(a.gridLines, b.gridLines, sizeof a.gridLines) == 0 && sameNotes(a.notes, b.notes);
+}
+
+size_t stringsBytes(const std::vector<std::string>& v) {
+  size_t n = v.capacity() * sizeof(std::string);
+  for (const std::string& s : v) n += s.capacity();
+  return n;
+}
+size_t keyNoteBytes(const KeyNote& k) {
+  return stringsBytes(k.above) + k.beside.capacity();
+}
+size_t recordNotesBytes(const RecordNotes& r) {
+  size_t n = r.id.capacity() + stringsBytes(r.above) + r.beside.capacity() +
+             r.keys.capacity() * sizeof(r.keys[0]);
+  for (const auto& k : r.keys) n += k.first.capacity() + keyNoteBytes(k.second);
+  return n;
+}
+size_t noteListBytes(const std::vector<RecordNotes>& v) {
+  size_t n = v.capacity() * sizeof(RecordNotes);
+  for (const RecordNotes& r : v) n += recordNotesBytes(r);
+  return n;
+}
+
+// The heap a snapshot of the level's records takes (an upper estimate).
+size_t snapshotBytes(const LevelData& l) {
+  const SourceNotes& n = l.notes;
+  size_t bytes = sizeof(LevelData) + 64 + l.entities.capacity() * sizeof(Entity) +
+                 l.portals.capacity() * sizeof(Portal) + l.events.capacity() * sizeof(ScriptEvent) +
+                 l.texts.capacity() * sizeof(TextRecord) +
+                 (l.entityLines.capacity() + l.portalLines.capacity() + l.eventLines.capacity() +
+                  l.textLines.capacity()) * sizeof(int);
+  bytes += stringsBytes(n.header) + recordNotesBytes(n.top) + keyNoteBytes(n.gridEnd) + stringsBytes(n.trailer) +
+           stringsBytes(n.order) + noteListBytes(n.entities) + noteListBytes(n.portals) + noteListBytes(n.events) +
+           noteListBytes(n.texts);
+  for (const KeyNote& k : n.gridRows) bytes += keyNoteBytes(k);
+  return bytes;
+}
+
+}  // namespace
+
+std::string Document::apply(const std::string& label, const std::function<std::string(LevelData&)>& change) {
+  return commit(label, change);
+}
+
+void Document::record(Step& step, const LevelData& next) {
+  step.headerAfter = next.header;
+  for (int i = 0; i < kGridCells; ++i) {
+    if (level_.grid[i] == next.grid[i]) continue;
+    const auto index = static_cast<uint16_t>(i);
+    auto at = std::lower_bound(step.cells.begin(), step.cells.end(), index,
+                               [](const CellChange& c, uint16_t k) { return c.index < k; });
+    if (at != step.cells.end() && at->index == index)
+      at->after = next.grid[i];
+    else
+      step.cells.insert(at, CellChange{index, level_.grid[i], next.grid[i]});
+  }
+  if (!sameRecords(level_, next)) {
+    if (!step.before) step.before = recordsNow_ ? recordsNow_ : std::make_shared<const LevelData>(level_);
+    step.after = std::make_shared<const LevelData>(next);
+    recordsNow_ = step.after;
+  }
+}
+
+size_t Document::stepBytes(const Step& step) const {
+  size_t bytes = sizeof(Step) + 32 + step.label.capacity() + step.cells.capacity() * sizeof(CellChange);
+  // A snapshot two steps share is counted by both: the estimate stays above the truth.
+  if (step.before) bytes += snapshotBytes(*step.before);
+  if (step.after) bytes += snapshotBytes(*step.after);
+  return bytes;
+}
+
+void Document::restore(const Step& step, bool after) {
+  const Records& records = after ? step.after : step.before;
+  if (records) {
+    LevelData l = *records;
+    std::memcpy(l.grid, level_.grid, sizeof l.grid);
+    level_ = std::move(l);
+    recordsNow_ = records;
+  }
+  level_.header = after ? step.headerAfter : step.headerBefore;
+  for (const CellChange& c : step.cells) level_.grid[c.index] = after ? c.after : c.before;
+  ++revision_;
+}
+
+void Document::trimHistory() {
+  // Only steps in effect can go: the oldest kept step's "before" is then the oldest state left.
+  while (historyBytes_ > historyLimit_ && history_.size() > 1 && done_ > 0) {
+    historyBytes_ -= history_.front().bytes;
+    history_.pop_front();
+    --done_;
+    ++dropped_;
+    if (savedAt_ != SIZE_MAX) savedAt_ = savedAt_ == 0 ? SIZE_MAX : savedAt_ - 1;
+    if (gestureStep_ != SIZE_MAX) gestureStep_ = gestureStep_ == 0 ? SIZE_MAX : gestureStep_ - 1;
+  }
+}
+
+void Document::setHistoryLimit(size_t bytes) {
+  historyLimit_ = bytes;
+  trimHistory();
+}
+
 std::string Document::commit(const std::string& label, const std::function<std::string(LevelData&)>& change) {
   LevelData next = level_;
   std::string why = change(next);
   if (!why.empty()) return why;
   syncCounts(next);
   alignNotes(next);
+  if (std::memcmp(&next.header, &level_.header, sizeof next.header) == 0 &&
+      std::memcmp(next.grid, level_.grid, sizeof next.grid) == 0 && sameRecords(next, level_)) {
+    return "";  // an edit that changes nothing is no step
+  }
   if (gesture_ && gestureStep_ == done_ && done_ == history_.size() && done_ > 0) {
     // The gesture's later edits amend its one step; Undo takes the whole gesture back.
-    history_.back().after = next;
+    Step& step = history_.back();
+    historyBytes_ -= step.bytes;
+    record(step, next);
+    step.bytes = stepBytes(step);
+    historyBytes_ += step.bytes;
     level_ = std::move(next);
     ++revision_;
+    trimHistory();
     return "";
   }
+  for (size_t i = done_; i < history_.size(); ++i) historyBytes_ -= history_[i].bytes;
   history_.resize(done_);                     // a new edit drops what could have been redone
   if (savedAt_ > done_) savedAt_ = SIZE_MAX;  // the saved state can no longer be reached
-  history_.push_back(Step{label, level_, next});
+  Step step;
+  step.label = label;
+  step.headerBefore = level_.header;
+  record(step, next);
+  step.bytes = stepBytes(step);
+  historyBytes_ += step.bytes;
+  history_.push_back(std::move(step));
   level_ = std::move(next);
   done_ = history_.size();
   if (gesture_) gestureStep_ = done_;
   ++revision_;
+  trimHistory();
   return "";
 }
 
@@ -293,16 +454,21 @@ void Document::endGesture() {
 bool Document::undo() {
   if (!canUndo()) return false;
   endGesture();
-  level_ = history_[--done_].before;
-  ++revision_;
+  restore(history_[--done_], false);
   return true;
 }
 
 bool Document::redo() {
   if (!canRedo()) return false;
   endGesture();
-  level_ = history_[done_++].after;
-  ++revision_;
+  restore(history_[done_++], true);
+  return true;
+}
+
+bool Document::jumpTo(size_t done) {
+  if (done > history_.size()) return false;
+  while (done_ > done) undo();
+  while (done_ < done) redo();
   return true;
 }
 
@@ -314,6 +480,10 @@ std::string Document::redoLabel() const {
 }
 
 std::string Document::paintCells(const std::vector<CellPaint>& cells) {
+  return paintCells(cells, cells.size() == 1 ? "paint a cell" : "paint " + std::to_string(cells.size()) + " cells");
+}
+
+std::string Document::paintCells(const std::vector<CellPaint>& cells, const std::string& label) {
   for (const CellPaint& c : cells) {
     if (c.index < 0 || c.index >= kGridCells)
       return "grid: cell " + std::to_string(c.index) + " is outside the grid";
@@ -322,11 +492,7 @@ std::string Document::paintCells(const std::vector<CellPaint>& cells) {
              std::to_string(c.index / kGridSize) + ") value " + std::to_string(c.value) + " is more than 15";
     }
   }
-  bool any = false;
-  for (const CellPaint& c : cells) any = any || level_.grid[c.index] != c.value;
-  if (!any) return "";  // painting what is there already is no step
-  const std::string label =
-      cells.size() == 1 ? "paint a cell" : "paint " + std::to_string(cells.size()) + " cells";
+  // Painting what is there already is no step (commit keeps no edit that changes nothing).
   return commit(label, [&](LevelData& l) {
     for (const CellPaint& c : cells) l.grid[c.index] = c.value;
     return std::string();

@@ -2,12 +2,15 @@
 // command, each value checked against the loader's range for its field before it is stored.
 //
 // Lifetimes: a Document lives as long as the level is open in the editor; New and Open replace
-// it whole. Its history (undo and redo) is unlimited and belongs to it: nothing of it survives a
-// New or an Open. The level it holds is the one the file would hold: the header's counts always
+// it whole. Its history (undo and redo) belongs to it: nothing of it survives a New or an Open.
+// Each step keeps only what it changed (the cells it painted, the header, the records when they
+// changed) and the history's memory is bounded: past the limit the oldest steps are forgotten. The level it holds is the one the file would hold: the header's counts always
 // equal the record lists' sizes.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,12 @@ class Document {
 
   // ---- edits
   std::string paintCells(const std::vector<CellPaint>& cells);
+  // The same with the step's own name ("fill 12 cells").
+  std::string paintCells(const std::vector<CellPaint>& cells, const std::string& label);
+  // Any change of the level as one step named `label`: `change` edits a copy and returns "" to
+  // keep it or the reason it refuses (then nothing changed). The counts and notes are kept in
+  // step with the records afterwards. An edit that leaves the level as it was is no step.
+  std::string apply(const std::string& label, const std::function<std::string(LevelData&)>& change);
   std::string setField(Field f, int index, int64_t value);  // index ignored for header fields
   int64_t field(Field f, int index) const;
   std::string setPortalLevel(int index, const std::string& name);  // Windows-1251 bytes
@@ -123,6 +132,18 @@ class Document {
   std::string undoLabel() const;  // what Undo would take back ("" when nothing)
   std::string redoLabel() const;
   size_t historySize() const { return history_.size(); }
+  // The history as a list: step i (0 = the oldest kept) and how many are in effect (the steps
+  // 0 .. historyDone() - 1); jumpTo(n) undoes or redoes until n are.
+  const std::string& historyLabel(size_t i) const { return history_[i].label; }
+  size_t historyDone() const { return done_; }
+  bool jumpTo(size_t done);
+  // Steps forgotten to keep the history within its memory.
+  size_t historyDropped() const { return dropped_; }
+  // The bytes the history holds (an upper estimate) and the most it may hold; a lower limit
+  // forgets the oldest steps at once. The newest step is always kept.
+  size_t historyBytes() const { return historyBytes_; }
+  void setHistoryLimit(size_t bytes);
+  static constexpr size_t kDefaultHistoryLimit = 16u << 20;
 
   // ---- the file's state
   bool changed() const { return savedAt_ != done_; }
@@ -131,20 +152,39 @@ class Document {
   void markUnsaved() { savedAt_ = SIZE_MAX; }
 
  private:
+  struct CellChange {
+    uint16_t index;
+    uint8_t before, after;
+  };
+  // Everything of a level but its header and grid, as one shared snapshot: a step that changes
+  // records holds the records before and after, and consecutive steps share the one between.
+  using Records = std::shared_ptr<const LevelData>;
   struct Step {
     std::string label;
-    LevelData before, after;
+    std::vector<CellChange> cells;  // the cells it changed, by index
+    LevelHeader headerBefore{}, headerAfter{};
+    Records before, after;          // both null when the records stayed as they were
+    size_t bytes = 0;               // its share of historyBytes_
   };
   // Applies `change` to a copy of the level; on "" it becomes a step of the history.
   std::string commit(const std::string& label, const std::function<std::string(LevelData&)>& change);
+  // Adds the change from level_ to `next` to `step` (a new step or a gesture's step).
+  void record(Step& step, const LevelData& next);
+  size_t stepBytes(const Step& step) const;
+  void restore(const Step& step, bool after);
+  void trimHistory();  // forgets the oldest steps beyond the limit
 
   LevelData level_;
-  std::vector<Step> history_;
+  std::deque<Step> history_;
   size_t done_ = 0;                // steps in effect: history_[0 .. done_)
   size_t savedAt_ = 0;             // done_ when the file was last read or written; SIZE_MAX = never
   bool gesture_ = false;           // a gesture is open
   size_t gestureStep_ = SIZE_MAX;  // done_ after the gesture's first step (SIZE_MAX: none yet)
   uint64_t revision_ = 0;
+  Records recordsNow_;             // level_'s records when a step holds them (null: not yet)
+  size_t historyBytes_ = 0;
+  size_t historyLimit_ = kDefaultHistoryLimit;
+  size_t dropped_ = 0;
 };
 
 constexpr size_t kMaxIdLength = 32;   // characters of a text's or portal's id

@@ -18,8 +18,18 @@ struct PanelRect {
   ImVec2 size;
 };
 
-// The palette of cell values, the tools and the entity sprites, on the left.
+// The History panel: every undo step in a list, a click goes to one (history_panel.cpp).
+struct HistoryPanel {
+  size_t shownSize = SIZE_MAX, shownDone = SIZE_MAX;  // the history as last drawn
+
+  // Draws the list in the rest of the current window.
+  void draw(EditorContext& ctx);
+};
+
+// The palette of cell values, the tools and the entity sprites, on the left, the history below.
 struct ToolColumn {
+  HistoryPanel history;
+
   void draw(EditorContext& ctx, const PanelRect& at);
 };
 
@@ -32,6 +42,7 @@ struct MapPanel {
   ImVec2 hoverWorld{0, 0};  // the world position under the pointer, while hoverCell >= 0
   bool dragging = false;  // a gesture of the left button is under way
   int dragAnchor = -1;    // the cell where a rectangle or line began
+  Tool dragTool = Tool::Brush;  // the tool the gesture began with (Pick hands over to another)
   ImVec2 dragGrab{0, 0};  // entity drag: the offset from the entity's position
 
   MapPanel();

@@ -1,4 +1,6 @@
 // The tool column: the tools, the palette of cell values and the entity sprites.
+#include <iterator>
+
 #include "panels.h"
 
 namespace torvaedit {
@@ -17,11 +19,33 @@ void ToolColumn::draw(EditorContext& ctx, const PanelRect& at) {
     const char* name;
   };
   const ToolButton tools[] = {{Tool::Select, "Select (V)"},  {Tool::Brush, "Brush (B)"},
-                              {Tool::Rect, "Rectangle (R)"}, {Tool::Line, "Line (L)"},
-                              {Tool::Entity, "Entity (E)"},  {Tool::Portal, "Portal (P)"},
-                              {Tool::Start, "Start (T)"}};
-  for (const ToolButton& t : tools) {
-    if (ImGui::RadioButton(t.name, ctx.tool == t.tool)) ctx.tool = t.tool;
+                              {Tool::Rect, "Rectangle (R)"}, {Tool::Room, "Room (W)"},
+                              {Tool::Line, "Line (L)"},      {Tool::Fill, "Fill (F)"},
+                              {Tool::Pick, "Pick (I)"},      {Tool::Entity, "Entity (E)"},
+                              {Tool::Portal, "Portal (P)"},  {Tool::Start, "Start (T)"}};
+  const char* const tips[] = {
+      "drag: select cells (Shift adds, Ctrl takes away); drag the selection to move it;\n"
+      "click an entity, portal or the start to select and drag it",
+      "paints every cell the pointer passes over", "a filled rectangle", "a rectangle's border: a room's walls",
+      "a straight line of cells", "the cell clicked and every cell of its value joined to it by an edge",
+      "the eyedropper: a cell's value for the brush, or an entity's sprite", "a new entity at a cell centre",
+      "a new portal on the cell", "the start cell, then drag for its heading"};
+  for (size_t i = 0; i < std::size(tools); ++i) {
+    const ToolButton& t = tools[i];
+    if (ImGui::RadioButton(t.name, ctx.tool == t.tool) && ctx.tool != t.tool) {
+      ctx.tool = t.tool;
+      ctx.area.cancelPaste();
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tips[i]);
+  }
+  if (ctx.area.pasting()) {
+    ImGui::TextColored(ImVec4(1, 0.8f, 0.2f, 1), "Pasting %d x %d", ctx.area.paste().width, ctx.area.paste().height);
+    if (ImGui::Button("Turn (R)")) ctx.area.turn();
+    ImGui::SameLine();
+    if (ImGui::Button("Mirror (M)")) ctx.area.mirror();
+    if (ImGui::Button("Put it down (Esc)")) ctx.area.cancelPaste();
+  } else if (!ctx.area.selection().empty()) {
+    ImGui::Text("%d cells selected", ctx.area.selection().count());
   }
   ImGui::Separator();
   ImGui::TextUnformatted("Cells (0..9 keys)");
@@ -45,7 +69,7 @@ void ToolColumn::draw(EditorContext& ctx, const PanelRect& at) {
     if (on) ImGui::PopStyleColor();
     if (clicked) {
       ctx.paint = static_cast<uint8_t>(v);
-      if (ctx.tool != Tool::Rect && ctx.tool != Tool::Line) ctx.tool = Tool::Brush;
+      if (!paintsCells(ctx.tool)) ctx.tool = Tool::Brush;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%d: %s ('%c')", v, kCellNames[v], kCellChars[v]);
     ImGui::PopID();
@@ -65,6 +89,8 @@ void ToolColumn::draw(EditorContext& ctx, const PanelRect& at) {
     if (s % 3 != 0) ImGui::SameLine();
   }
   ImGui::NewLine();
+  ImGui::Separator();
+  history.draw(ctx);
   ImGui::End();
 }
 
