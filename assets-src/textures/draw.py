@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Draws the campaign pack's walls, door, glass and sprites as 128 x 128 PNG files named NN-name.png
 # into the folder given (scripts/build-content runs it; a hand-made NN*.png beside this script
-# takes slot NN instead). Enemy, health kit and ammunition box (13 to 15) come from torva-art.
+# takes slot NN instead): the walls, the door, the glass, the portals' gateway of light (7) and the
+# sprites, the soldier (2) and the brute (9) among them. The imp, health kit and ammunition box
+# (13 to 15) come from torva-art.
 #
 # Every wall is made of large shapes with soft shading: a joint is at least three texels wide and
 # shaded into its neighbours, and nothing repeats more often than every 32 texels. A wall 350 to 700
@@ -95,43 +97,6 @@ def ashlar(base, mortar, rows, cols_per_row, mortar_px, seed):
     return pixels
 
 
-def planks(base, seam, plank_w, seed):
-    # Vertical boards plank_w texels wide: each board its own tone and a slow grain that wanders
-    # over 20 and more texels; a seam of three texels with a dark shoulder either side; a cross
-    # rail top and bottom (16 texels) ties the boards together.
-    pixels = blank()
-    for y in range(SIZE):
-        for x in range(SIZE):
-            p = x // plank_w
-            xx = x % plank_w
-            if y < 14 or y >= SIZE - 14:
-                # The rails: horizontal grain, a bevel, darker than the boards.
-                ry = y if y < 14 else y - (SIZE - 14)
-                k = 0.82 + 0.05 * math.sin(x * 0.09 + ry * 0.3 + seed)
-                if ry < 2:
-                    k += 0.1
-                elif ry >= 11:
-                    k -= 0.22
-                pixels[y][x] = shade(base, k)
-                continue
-            if xx < 3:
-                pixels[y][x] = seam
-                continue
-            tone = 0.88 + ((p * 5 + seed) % 4) * 0.05
-            grain = 0.06 * math.sin((y + p * 37) * 0.12 + 1.5 * math.sin(xx * 0.2 + p)) \
-                + 0.03 * smooth_noise(x, y, seed + p)
-            k = tone + grain
-            k -= 0.18 * (1.0 - edge_ramp(xx - 3, 3))          # shadow beside the left seam
-            k -= 0.10 * (1.0 - edge_ramp(plank_w - 1 - xx, 3))  # and the right one
-            # Two dark knots per board, big enough to stay a shape at a distance.
-            for kx, ky in ((plank_w * 0.5, 34 + (p * 29) % 50), (plank_w * 0.4, 80 + (p * 17) % 30)):
-                d = math.hypot(xx - kx, (y - ky) * 0.6)
-                if d < 5:
-                    k -= 0.25 * (1.0 - d / 5.0)
-            pixels[y][x] = shade(base, k)
-    return pixels
-
-
 def plates(base, seam, seed):
     # Four riveted plates of 64 x 64: a seam of three texels, a bevel, a soft diagonal sheen
     # across each plate and a round rivet (radius 4) a little in from each corner.
@@ -160,28 +125,6 @@ def plates(base, seam, seed):
                 elif d <= 6.0 and (xx - cx) + (yy - cy) > 0:
                     c = shade(base, k - 0.25)   # the rivet's shadow
             pixels[y][x] = c
-    return pixels
-
-
-def fluted(base, seed):
-    # Tiled columns: four flutes of 32 texels across, each shaded as a rounded channel (a cosine
-    # across it, no hard edge), under a cornice band of 16 texels and over a plinth band of 16.
-    pixels = blank()
-    for y in range(SIZE):
-        for x in range(SIZE):
-            if y < 16 or y >= SIZE - 16:
-                by = y if y < 16 else y - (SIZE - 16)
-                k = 0.95 - 0.25 * (by / 15.0) if y < 16 else 0.7 + 0.25 * (by / 15.0)
-                if by < 3 and y >= SIZE - 16:
-                    k = 0.55
-                pixels[y][x] = shade(base, k + 0.04 * smooth_noise(x, y, seed))
-                continue
-            t = (x % 32) / 32.0
-            k = 0.62 + 0.38 * math.sin(math.pi * t) ** 1.5
-            k += 0.05 * smooth_noise(x, y, seed + x // 32)
-            # The flutes darken towards the cornice, in its shadow.
-            k -= 0.18 * (1.0 - edge_ramp(y - 16, 10))
-            pixels[y][x] = shade(base, k)
     return pixels
 
 
@@ -425,16 +368,166 @@ def key_sprite():
     return pixels
 
 
+def soldier():
+    # A soldier in a steel helmet and a blue tabard over grey mail, a spear held upright at his
+    # right hand: tall and narrow beside the squat red imp, cool colours against its warm ones.
+    steel, mail, tabard, leather = (0xA8, 0xAE, 0xB8), (0x6C, 0x70, 0x78), (0x2C, 0x4C, 0x96), (0x5A, 0x3C, 0x22)
+    p = sprite_canvas()
+    # Legs in mail (rows 92 to 121) and boots (122 to 126).
+    for side in (-1, 1):
+        cx = 64 + side * 8
+        for y in range(92, 127):
+            for x in range(cx - 6, cx + 7):
+                c = leather if y >= 120 else mail
+                put(p, x, y, shade(c, 0.55 + 0.6 * cylinder(x, cx, 6.5)))
+    # Body: mail shoulders and arms, the tabard down the front to row 100.
+    for y in range(34, 96):
+        half = 20 if y < 70 else 20 - (y - 70) // 6
+        for x in range(64 - half, 64 + half + 1):
+            put(p, x, y, shade(mail, 0.5 + 0.7 * cylinder(x, 64, half)))
+    for y in range(38, 101):
+        half = 12 + (y - 38) // 12
+        for x in range(64 - half, 64 + half + 1):
+            k = 0.55 + 0.65 * cylinder(x, 64, half)
+            put(p, x, y, shade(tabard, k))
+    for y in range(66, 72):   # a leather belt
+        for x in range(46, 83):
+            put(p, x, y, shade(leather, 0.6 + 0.6 * cylinder(x, 64, 18)))
+    # Arms at the sides, the right hand gripping the spear.
+    for side in (-1, 1):
+        cx = 64 + side * 24
+        for y in range(38, 78):
+            for x in range(cx - 5, cx + 6):
+                put(p, x, y, shade(mail, 0.5 + 0.7 * cylinder(x, cx, 5.5)))
+    # The spear: a shaft (columns 91 to 94) from row 6 to row 124, a steel head rows 6 to 24.
+    for y in range(20, 125):
+        for x in range(91, 95):
+            put(p, x, y, shade(leather, 1.25 if x < 93 else 0.8))
+    for y in range(4, 24):
+        half = (y - 4) // 3 if y < 16 else 4 - (y - 16) // 2
+        for x in range(92 - half - 1, 93 + half + 1):
+            put(p, x, y, shade(steel, 1.05 if x <= 92 else 0.75))
+    for y in range(72, 80):   # the fist round the shaft
+        for x in range(86, 99):
+            put(p, x, y, shade(mail, 0.9 if x < 92 else 0.6))
+    # Head: a round steel helmet with a brim and a dark visor slit.
+    for y in range(8, 36):
+        for x in range(48, 81):
+            d = math.hypot((x - 64) / 14.0, (y - 22) / 14.0)
+            if d <= 1.0:
+                k = 0.55 + 0.7 * cylinder(x, 64, 14)
+                if 20 <= y <= 25 and abs(x - 64) <= 10:
+                    k = 0.18
+                put(p, x, y, shade(steel, k))
+    for y in range(30, 35):   # the brim
+        for x in range(46, 83):
+            put(p, x, y, shade(steel, 0.5 + 0.6 * cylinder(x, 64, 18)))
+    outline(p, (0x14, 0x18, 0x22))
+    return p
+
+
+def brute():
+    # A brute: a hulking olive-skinned ogre filling the frame, small tusked head sunk between
+    # vast shoulders, long arms, a spiked club in the right fist, a brown loincloth. Drawn at
+    # scale 1.25 to 1.75 (the warlord) it towers over the imps and soldiers.
+    skin, cloth, wood, tusk = (0x6E, 0x80, 0x44), (0x6A, 0x44, 0x24), (0x5A, 0x3A, 0x1E), (0xE8, 0xE0, 0xC8)
+    p = sprite_canvas()
+    # Legs: two thick columns, rows 92 to 126.
+    for side in (-1, 1):
+        cx = 64 + side * 15
+        for y in range(90, 127):
+            for x in range(cx - 11, cx + 12):
+                put(p, x, y, shade(skin, 0.5 + 0.65 * cylinder(x, cx, 11.5)))
+    # Torso: a barrel of a body, widest at the shoulders (row 36), rows 30 to 96.
+    for y in range(28, 97):
+        t = (y - 28) / 68.0
+        half = 38 - 12 * t if y > 36 else 30 + (y - 28)
+        for x in range(int(64 - half), int(64 + half) + 1):
+            k = 0.5 + 0.65 * cylinder(x, 64, half)
+            if 56 <= y <= 60 or 70 <= y <= 73:   # the folds of the belly
+                k *= 0.82
+            put(p, x, y, shade(skin, k))
+    for y in range(84, 104):   # the loincloth
+        half = 26 - (y - 84) // 3
+        for x in range(64 - half, 64 + half + 1):
+            put(p, x, y, shade(cloth, 0.55 + 0.6 * cylinder(x, 64, half)))
+    # Arms hanging to the knees: a shoulder ball and a forearm down each side.
+    for side in (-1, 1):
+        cx = 64 + side * 44
+        for y in range(34, 98):
+            w = 10 if y < 70 else 12
+            for x in range(cx - w, cx + w + 1):
+                put(p, x, y, shade(skin, 0.45 + 0.7 * cylinder(x, cx, w + 0.5)))
+    # The club in the right fist: a thick shaft rising from the fist (row 92) to a knotted head.
+    for y in range(14, 98):
+        half = 5 if y > 46 else 9
+        for x in range(108 - half, 109 + half):
+            k = 0.55 + 0.6 * cylinder(x, 108, half + 0.5)
+            if y <= 46 and (y // 8 + x // 6) % 3 == 0:
+                k *= 0.7   # knots as broad dark patches
+            put(p, x, y, shade(wood, k))
+    # Head: small and low between the shoulders, two pale eyes and two tusks.
+    for y in range(8, 40):
+        for x in range(48, 81):
+            d = math.hypot((x - 64) / 15.0, (y - 25) / 15.0)
+            if d <= 1.0:
+                k = 0.55 + 0.65 * cylinder(x, 64, 15)
+                c = shade(skin, k)
+                if 20 <= y <= 24 and (54 <= x <= 59 or 69 <= x <= 74):
+                    c = (0xF0, 0xC8, 0x40)   # yellow eyes
+                put(p, x, y, c)
+    for side in (-1, 1):   # tusks up from the jaw
+        for y in range(28, 38):
+            for x in range(64 + side * 8 - 2, 64 + side * 8 + 2):
+                put(p, x, y, shade(tusk, 1.0 if y < 34 else 0.8))
+    outline(p, (0x18, 0x1C, 0x10))
+    return p
+
+
+def gate():
+    # The way through: the wall behind a portal's trigger cell, a stone arch around a gateway of
+    # light, cold white at its heart through cyan to a deep blue at the arch, turning in a
+    # broad slow spiral. Large shapes only: the light changes over tens of texels.
+    stone, deep = (0x5C, 0x58, 0x54), (0x10, 0x24, 0x6A)
+    core, mid = (0xE8, 0xF4, 0xFF), (0x40, 0xB8, 0xE8)
+    p = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            # The arch: a round top (centre (64, 52), radius 44) over straight jambs.
+            ax, ay = (x - 64) / 44.0, (y - 52) / 44.0
+            inside = (abs(ax) <= 1.0 and y >= 52) or math.hypot(ax, ay) <= 1.0
+            frame = (abs(ax) <= 1.2 and y >= 52) or math.hypot(ax, ay) <= 1.2
+            if inside:
+                r = math.hypot((x - 64) / 44.0, (y - 70) / 58.0)
+                swirl = 0.5 + 0.5 * math.sin(math.atan2(y - 70, x - 64) * 2 + r * 7.0)
+                glow = max(0.0, 1.0 - r) ** 0.8
+                c = mix(deep, mid, min(1.0, glow * 1.6 + 0.15 * swirl))
+                c = mix(c, core, max(0.0, glow - 0.45) * 1.8)
+                p[y][x] = c
+            elif frame:
+                # Voussoirs: the frame stones, with soft dark joints every 24 texels round.
+                ang = math.atan2(y - 52, x - 64) if y < 52 else 0
+                seg = (ang * 180 / math.pi / 22.5) % 1.0 if y < 52 else (y % 24) / 24.0
+                k = 0.95 + 0.15 * smooth_noise(x, y, 5)
+                if seg < 0.12 or seg > 0.88:
+                    k *= 0.7
+                p[y][x] = shade(stone, k)
+            else:
+                k = 0.55 + 0.12 * smooth_noise(x, y, 9)
+                p[y][x] = shade(stone, k)
+    return p
+
+
 DRAWN = {
     "01-brick.png": lambda: ashlar((0x6C, 0x30, 0x24), (0x30, 0x22, 0x1E), 4, 2, 3, 2),
-    "02-planks.png": lambda: planks((0x6E, 0x48, 0x28), (0x24, 0x16, 0x0C), 32, 3),
+    "02-soldier.png": soldier,
     "03-blocks.png": lambda: ashlar((0x62, 0x64, 0x6C), (0x36, 0x36, 0x3C), 4, 2, 3, 1),
     "04-plates.png": lambda: plates((0x5A, 0x62, 0x6E), (0x36, 0x3A, 0x42), 1),
     "05-door.png": door,
     "06-key.png": key_sprite,
-    "07-columns.png": lambda: fluted((0x3C, 0x70, 0x80), 2),
+    "07-gate.png": gate,
     "08-glass.png": glass,
-    "09-stone.png": lambda: ashlar((0x6A, 0x5A, 0x48), (0x36, 0x2C, 0x24), 3, 2, 3, 4),
+    "09-brute.png": brute,
     "10-lamp.png": lamp,
     "11-barrel.png": barrel,
     "12-statue.png": statue,

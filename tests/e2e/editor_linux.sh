@@ -30,7 +30,7 @@ for x, y in [(14, 16), (2, 14), (26, 15), (27, 15), (28, 15)]:
 text = paint(text, 20, 5, "P")   # a portal's trigger cell becomes a portal cell
 head, sep, rest = text.partition("[[entity]]   # 0")
 rest = re.sub(r"x = \d+\ny = \d+", "x = 544\ny = 1056", rest, count=1)
-text = head + sep + rest + '\n[[portal]]\ncell = [20, 5]\nlevel = "map.dat"\ndest = [2, 16]\nangle = 0\nfade = false\n'
+text = head + sep + rest + '\n[[portal]]\ncell = [20, 5]\nlevel = "map.dat"\ndest = [16, 28]\nangle = 384\nfade = false\n'
 open(sys.argv[2], "w").write(text)
 PY
 "$LEVEL_TOOL" compile expected.toml -o expected.dat || fail "the expected level does not compile"
@@ -63,12 +63,12 @@ xdotool mouseup 1
 sleep 0.2
 title_is "torva-edit - level2.dat *"
 
-# Drag entity 0 (the key, at the centre of cell (26, 16)) to cell (8, 16).
+# Drag entity 0 (the key, at the centre of cell (16, 14)) to cell (8, 16).
 e2e_tap v
-move 26 16
+move 16 14
 xdotool mousedown 1
 sleep 0.1
-for c in "24 16" "20 16" "14 16" "9 16" "8 16"; do move $c; done
+for c in "14 14" "12 15" "10 16" "9 16" "8 16"; do move $c; done
 xdotool mouseup 1
 sleep 0.2
 
@@ -146,7 +146,7 @@ editor_game
 HERE=$(readlink "/proc/$GAME/cwd")
 trap 'rm -rf "$SCRATCH" "$HERE"; e2e_cleanup' EXIT
 "$LEVEL_TOOL" info "$HERE/assets/edit-play.dat" >here.info || fail "torva-level info of Play from here's level"
-grep -qx "start: cell (9, 16), heading 0" here.info || fail "Play from here does not start at the cell: $(grep start: here.info)"
+grep -qx "start: cell (9, 16), heading 384" here.info || fail "Play from here does not start at the cell: $(grep start: here.info)"
 grep -qx "flags: 0" here.info || fail "Play from here keeps the intro's autostart: $(grep flags: here.info)"
 "$LEVEL_TOOL" info "$LEVEL" | grep -qx "flags: 1 (autostart cutscene)" || fail "the level in hand lost its autostart"
 e2e_window "$(e2e_title)" >/dev/null

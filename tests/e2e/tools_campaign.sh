@@ -2,9 +2,11 @@
 # The sample campaign: every source and every built level passes the engine's loader with no
 # warning, every portal leads somewhere walkable, and the walkthrough key script plays it from
 # the Gatehouse through the Crossroads and its three wings (a key in each), the Throne and the
-# ending back home: every intro leaves the player on its level's start cell, the imps, soldiers
-# and brutes each reach the player and hit, every enemy of the wings is shot dead, the secret
-# is found, and the intro's captions (the Cyrillic one too) are seen.
+# ending back home: every intro starts where the portal's fade left the player (no cut to
+# black) and leaves the player on its level's start cell, each visit of the Crossroads has its
+# own intro, the imps, soldiers and brutes each reach the player and hit, every enemy of the
+# wings is shot dead, the Throne's fight costs the most, the secret is found, and the intro's
+# captions (the Cyrillic one too) are seen.
 source "$(dirname "$0")/lib.sh"
 B=$E2E_ROOT/build/linux
 ASSETS=$E2E_ROOT/build/game/assets
@@ -92,27 +94,31 @@ visits = [name(ticks[0])]
 for t in ticks[1:]:
     if name(t) != visits[-1]:
         visits.append(name(t))
-route = ["map.dat", "hub.dat", "level2.dat", "hub.dat", "crypt.dat", "hub.dat", "level3.dat",
+route = ["map.dat", "hub.dat", "level2.dat", "hub2.dat", "crypt.dat", "hub3.dat", "level3.dat",
          "finale.dat", "ending.dat", "map.dat"]
 check(visits == route, "the levels in order: %r" % visits)
 def during(level):
     return [t for t in ticks if name(t) == level]
 gate = during("map.dat")
-check(any(t["active"] and t["captionIndex"] == 1 for t in gate), "the intro shows the Cyrillic caption (text 1)")
-check(any(t["active"] and t["screenFade"] == 16 for t in gate) and any(t["active"] and 0 < t["screenFade"] < 16 for t in gate),
-      "the intro fades in from black")
+check(any(t["active"] and t["captionIndex"] == 2 for t in gate), "the intro shows the Cyrillic caption (text 2)")
+# Every intro flows from the portal's fade: it never darkens the screen itself.
+for level in ("map.dat", "hub.dat", "level2.dat", "hub2.dat", "crypt.dat", "hub3.dat", "level3.dat", "finale.dat"):
+    shown = [t for t in during(level) if t["active"]]
+    check(shown, "%s: its intro plays" % level)
+    check(all(t["screenFade"] == 0 for t in shown), "%s: the intro darkens the screen (a cut to black after the fade)" % level)
 check(any(t["active"] and t["angle"] not in (0, 4) for t in gate), "the intro looks around")
 # Every cutscene that ends without leaving its level (End, Tab) leaves the player on the
 # level's start cell facing its start heading; the ending's leaves the level.
-starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "level2.dat": (160, 1056, 0),
-          "crypt.dat": (160, 1056, 0), "level3.dat": (160, 1056, 0), "finale.dat": (288, 1056, 0)}
+starts = {"map.dat": (160, 1056, 0), "hub.dat": (224, 1056, 0), "hub2.dat": (1056, 352, 128),
+          "hub3.dat": (1760, 1056, 256), "level2.dat": (1056, 1824, 384),
+          "crypt.dat": (224, 160, 128), "level3.dat": (1056, 160, 128), "finale.dat": (288, 1056, 0)}
 ended = 0
 for prev, t in zip(ticks, ticks[1:]):
     if prev["active"] and not t["active"] and name(t) == name(prev) and name(t) in starts:
         ended += 1
         check((t["posX"], t["posY"], t["angle"]) == starts[name(t)],
               "tick %d: the cutscene of %s ends at %r, not the start" % (t["tick"], name(t), (t["posX"], t["posY"], t["angle"])))
-check(ended >= 6, "the intros end (or are skipped) six times: %d" % ended)
+check(ended >= 9, "the intros end (or are skipped) nine times: %d" % ended)
 throne = during("finale.dat")
 replayed = [i for i in range(1, len(throne)) if throne[i]["active"] and not throne[i - 1]["active"] and throne[i - 1]["posX"] != 288]
 check(replayed and throne[replayed[0]]["posX"] == 288, "C mid-level plays the intro again from the start cell")
@@ -132,19 +138,34 @@ for level, index, what in (("map.dat", 0, "the brute (speed 1)"), ("map.dat", 1,
                            ("level3.dat", 1, "a Sanctum soldier")):
     check(hits(level, index) > 0, "%s of %s reaches the player and hits" % (what, level))
 check(min(t["health"] for t in ticks) < 50, "the health falls below half")
-# Every enemy of the Gatehouse's first visit and of the wings and the Throne is shot dead.
+spans = []   # the ticks of each visit of a level, in order
+for t in ticks:
+    if not spans or name(t) != name(spans[-1][0]):
+        spans.append([])
+    spans[-1].append(t)
+lowest = {name(v[0]): min(t["health"] for t in v) for v in spans[:-2]}
+lost = {name(v[0]): v[0]["health"] - min(t["health"] for t in v) for v in spans[:-2]}
+check(lost["finale.dat"] == max(lost.values()) and lowest["finale.dat"] == min(lowest.values()),
+      "the Throne's fight costs the most and brings the health to its lowest: lost %r, lowest %r" % (lost, lowest))
+# Every enemy of the Gatehouse's first visit and the Throne is shot dead; in the wings, whose
+# loops the walkthrough takes by one way, every enemy that came for the player (those along the
+# other ways never see it).
 for level in ("level2.dat", "crypt.dat", "level3.dat", "finale.dat"):
     last = during(level)[-1]
-    alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3]
+    alive = [i for i, e in enumerate(last["entities"]) if e[3] == 1 and e[2] != 0 and e[5] != 3
+             and (level == "finale.dat" or e[5] != 0)]
     check(not alive, "%s: enemies left alive: %r" % (level, alive))
+check(sum(1 for e in during("level2.dat")[-1]["entities"] if e[3] == 1 and e[5] == 0) == 3,
+      "the Armoury's east side keeps its three imps: the ring's other way round")
 first_gate = ticks[:next(i for i, t in enumerate(ticks) if name(t) != "map.dat")]
 check(all(e[5] == 3 or e[2] == 0 for e in first_gate[-1]["entities"] if e[3] == 1), "the Gatehouse's enemies are shot dead")
 # The keys: one in each wing.
 for level, count in (("level2.dat", 1), ("crypt.dat", 2), ("level3.dat", 3)):
     check(during(level)[-1]["keys"] == count, "%s: %d keys after it" % (level, count))
 crypt = during("crypt.dat")
-check(any(b["health"] > a["health"] and b["posY"] > 1300 for a, b in zip(crypt, crypt[1:])),
-      "the Crypt's secret ossuary: health taken beyond the ossuary's door")
+check(any(b["health"] > a["health"] and (b["posX"] >> 6) in (11, 12) and (b["posY"] >> 6) in (15, 16)
+          for a, b in zip(crypt, crypt[1:])),
+      "the Crypt's secret ossuary: health taken inside the hollow tomb block")
 check(any(t["transitionState"] == 1 for t in gate), "the Gatehouse's portal fades")
 last_armoury = max(i for i, t in enumerate(ticks) if name(t) == "level2.dat")
 check(all(t["transitionState"] == 0 for t in ticks[last_armoury - 2:last_armoury + 3]), "the Armoury's way out has no fade")

@@ -266,7 +266,7 @@ v4 = patched(v4, 1062 + 16, "<I", 12345)                      # entity distSq
 v4 = patched(v4, 1062 + 24 + 41, "<B", 0x55)                  # portal reserved
 v4 = patched(v4, 1062 + 24 + 2 + 10, "<B", 0x41)              # bytes after the level name's NUL
 roundtrip["v4"] = v4
-for name in ("map", "hub", "level2", "crypt", "level3", "finale", "ending"):
+for name in ("map", "hub", "hub2", "hub3", "level2", "crypt", "level3", "finale", "ending"):
     roundtrip[name] = compile_raw(os.path.join(os.environ["E2E_ROOT"], "assets-src/levels/%s.toml" % name), name + ".dat")
 for name, data in roundtrip.items():
     open(name + ".orig.dat", "wb").write(data)

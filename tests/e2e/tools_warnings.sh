@@ -25,8 +25,10 @@ def source(head="", cells=None, records=""):
 def script(*events):
     return "".join("\n[[event]]\n" + e + "\n" for e in events + ('tick = 400\nop = "End"',))
 
-def caption(text):
-    return '\n[[text]]\ntext = "%s"\n' % text + script('tick = 0\nop = "ShowCaption"\ntext = 0\nticks = 10')
+def caption(text, *events):
+    # Shown until the script's end (tick 400) unless later events say otherwise.
+    return ('\n[[text]]\ntext = "%s"\n' % text + '\n[[text]]\ntext = "The gate opens."\n' +
+            script('tick = 0\nop = "ShowCaption"\ntext = 0\nticks = 0', *events))
 
 def sound(name):
     return '\n[[text]]\ntext = "%s"\n' % name + script('tick = 0\nop = "PlaySound"\nsound = 0')
@@ -59,6 +61,12 @@ cases = [
      "caption line 1 has exactly 38 characters before its line break", "[[text]]"),
     ("caption of 4 lines", source(records=caption("one\\ntwo\\nthree\\nfour\\nfive")), "caption-lines",
      'the caption takes more than 3 lines; the game shows the first 3 and drops "four\\nfive"', "[[text]]"),
+    ("caption too fast", source(records=caption("The iron gate grinds open", 'tick = 300\nop = "HideCaption"').replace("ticks = 0", "ticks = 60", 1)),
+     "caption-pace", "text 0 (25 characters) is on screen for 60 ticks (960 ms, 26.0 characters a second); reading it takes at least 92 ticks", "[[event]]"),
+    ("caption cut short", source(records=caption("The iron gate grinds open", 'tick = 70\nop = "ShowCaption"\ntext = 1\nticks = 0')),
+     "caption-pace", "text 0 (25 characters) is on screen for 70 ticks (1120 ms, 22.3 characters a second)", "[[event]]"),
+    ("caption under a second", source(records=caption("Go", 'tick = 40\nop = "HideCaption"')),
+     "caption-pace", "text 0 (2 characters) is on screen for 40 ticks (640 ms, 3.1 characters a second); reading it takes at least 63 ticks", "[[event]]"),
     ("sound missing", source(records=sound("gone.wav")), "sound-missing", 'PlaySound "gone.wav": no such file in game/sounds; the game plays nothing', "[[event]]"),
     ("sound rate", source(records=sound("rate.wav")), "sound-unplayable", "its rate 500 Hz is not 1000..384000 Hz", "[[event]]"),
     ("sound format", source(records=sound("mp3.wav")), "sound-unplayable", "its samples are format 85 with 16 bits", "[[event]]"),

@@ -37,6 +37,9 @@ const WarningRule kWarningRules[] = {
     {"caption-line", "a caption line longer than 38 characters (the game breaks it there, mid-word), or a line "
                      "of exactly 38 followed by a line break (the game shows an empty line after it)"},
     {"caption-lines", "a caption of more than 3 lines (the game drops the rest)"},
+    {"caption-pace", "a caption on screen for less than 1 s, or for less time than its characters take to read "
+                     "at 17 a second (judged by playing the script: a caption for 0 ticks lasts until the next "
+                     "caption event or the script's end)"},
     {"sound-missing", "a PlaySound whose file is not in the assets folder's sounds/ (the game plays nothing)"},
     {"sound-unplayable", "a PlaySound whose file is not a WAV the game's sound player plays"},
     {"colour-top-byte", "a ceiling or floor colour with a non-zero top byte (the game masks it off)"},
@@ -58,6 +61,10 @@ constexpr uint32_t kCaptionLines = 3;        // lines the cutscene overlay draws
 constexpr uint32_t kNoSound = 0xFFFFFFFFu;   // PlaySound's "stop"
 // A script plays at most this many ticks (every event's tick plus duration is at most 0xFFFF).
 constexpr uint32_t kMaxScriptTicks = 0x10000;
+// Reading pace: a caption stays at least 1000 ms and 1000 / 17 ms for each character.
+constexpr uint32_t kTickMs = 16;
+constexpr uint32_t kMinCaptionMs = 1000;
+constexpr uint32_t kReadCharsPerSecond = 17;
 
 // Windows-1251 bytes as UTF-8, for messages.
 std::string utf8(const char* p, size_t n) {
@@ -150,6 +157,63 @@ struct Checker {
                  utf8(p, end - p) + "\"");
       }
     }
+  }
+
+  // Plays the script as the game does and counts the frames that show each ShowCaption's text,
+  // from the call that shows it until it expires, is hidden or replaced, or the script ends.
+  void captionPace() {
+    if (eventCount == 0) return;
+    startCutscene();
+    int32_t shownBy = -1;    // the ShowCaption event whose text is on screen
+    uint32_t frames = 0;
+    const auto judge = [&] {
+      if (shownBy < 0) return;
+      const ScriptEvent& e = scriptEvents[shownBy];
+      if (e.param0 >= level.texts.size()) return;
+      const char* text = level.texts[e.param0].text;
+      const size_t bytes = strnlen(text, sizeof level.texts[e.param0].text);
+      const uint32_t chars = static_cast<uint32_t>(bytes - std::count(text, text + bytes, '\n'));
+      const uint32_t ms = frames * kTickMs;
+      const uint32_t needMs = std::max(kMinCaptionMs, (chars * 1000 + kReadCharsPerSecond - 1) / kReadCharsPerSecond);
+      if (ms >= needMs) return;
+      const uint32_t needFrames = (needMs + kTickMs - 1) / kTickMs;
+      char pace[32];
+      std::snprintf(pace, sizeof pace, "%.1f", ms ? chars * 1000.0 / ms : 0.0);
+      warn("caption-pace", WarnAt{LevelPart::Event, shownBy}, eventLine(static_cast<size_t>(shownBy)),
+           "text " + std::to_string(e.param0) + " (" + std::to_string(chars) + " characters) is on screen for " +
+               std::to_string(frames) + " ticks (" + std::to_string(ms) + " ms" +
+               (ms ? ", " + std::string(pace) + " characters a second" : std::string()) +
+               "); reading it takes at least " + std::to_string(needFrames) + " ticks (1 s, and 17 characters a second)");
+    };
+    for (uint32_t tick = 0; tick < kMaxScriptTicks && cutscene.active; ++tick) {
+      const uint32_t before = cutscene.nextEvent;
+      updateCutscene();
+      std::vector<int32_t> events;   // the caption events of this call, in order
+      for (uint32_t i = before; i < cutscene.nextEvent && i < static_cast<uint32_t>(eventCount); ++i) {
+        if (scriptEvents[i].opcode == ShowCaption || scriptEvents[i].opcode == HideCaption) {
+          events.push_back(static_cast<int32_t>(i));
+        }
+      }
+      if (!events.empty()) {
+        judge();
+        // A caption replaced or hidden within the call that shows it is never drawn.
+        for (size_t k = 0; k + 1 < events.size(); ++k) {
+          if (scriptEvents[events[k]].opcode != ShowCaption) continue;
+          shownBy = events[k];
+          frames = 0;
+          judge();
+        }
+        shownBy = scriptEvents[events.back()].opcode == ShowCaption ? events.back() : -1;
+        frames = 0;
+      } else if (shownBy >= 0 && cutscene.captionIndex < 0) {
+        judge();   // expired at the start of this call
+        shownBy = -1;
+      }
+      if (cutscene.active && shownBy >= 0 && cutscene.captionIndex >= 0) ++frames;
+    }
+    judge();
+    shownBy = -1;
+    stopCutscene();
   }
 
   void sounds() {
@@ -355,6 +419,7 @@ std::vector<LevelWarning> levelWarnings(const LevelData& level, const WarningCon
   c.spriteSlotCells();
   c.entitiesCheck();
   c.camera();
+  c.captionPace();
   c.portalsCheck();   // last: it loads other levels into the engine
   return out;
 }

@@ -32,15 +32,15 @@ TEST(EditCutscene, TimelineEqualsTheReplayTrace) {
   Document d;
   ASSERT_EQ(d.addText("NORTH GATE\nopens"), "");
   ASSERT_EQ(d.addText("second caption"), "");
-  // Moves, turns (both ways, across angle 0), captions with and without an end, fades in and
-  // out, waits, overlapping a move with a turn.
+  // Moves, turns (both ways, across angle 0), captions with and without an end (one held back by
+  // a wait), fades in and out, waits, overlapping a move with a turn.
   const ScriptEvent script[] = {
       makeEvent(0, FadeScreen, 16, 0),         makeEvent(0, FadeScreen, 0, 12),
-      makeEvent(2, ShowCaption, 0, 30),        makeEvent(5, MoveCamera, 600, 200, 40),
-      makeEvent(10, TurnCamera, 500, 25),      makeEvent(45, ShowCaption, 1, 0),
-      makeEvent(50, TurnCamera, 100, 7),       makeEvent(60, Wait, 10),
-      makeEvent(60, MoveCamera, 150, 600, 33), makeEvent(100, HideCaption),
-      makeEvent(101, FadeScreen, 9, 20),       makeEvent(130, End),
+      makeEvent(2, ShowCaption, 0, 63),        makeEvent(5, MoveCamera, 600, 200, 40),
+      makeEvent(10, TurnCamera, 500, 25),      makeEvent(50, TurnCamera, 100, 7),
+      makeEvent(60, Wait, 10),                 makeEvent(60, MoveCamera, 150, 600, 33),
+      makeEvent(66, ShowCaption, 1, 0),        makeEvent(140, HideCaption),
+      makeEvent(141, FadeScreen, 9, 20),       makeEvent(170, End),
   };
   for (size_t i = 0; i < std::size(script); ++i) ASSERT_EQ(d.addEvent(static_cast<int>(i), script[i]), "");
   ASSERT_EQ(d.setField(Field::Autostart, 0, 1), "");

@@ -45,9 +45,9 @@ Document fullDocument() {
   EXPECT_EQ(d.addPortal(makePortal(5, 5, "next.dat")), "");
   EXPECT_EQ(d.addText("NORTH\nGATE"), "");
   EXPECT_EQ(d.addText("gate.wav"), "");
-  EXPECT_EQ(d.addEvent(0, makeEvent(0, ShowCaption, 0, 30)), "");
+  EXPECT_EQ(d.addEvent(0, makeEvent(0, ShowCaption, 0, 70)), "");
   EXPECT_EQ(d.addEvent(1, makeEvent(10, MoveCamera, 400, 400, 20)), "");
-  EXPECT_EQ(d.addEvent(2, makeEvent(40, End)), "");
+  EXPECT_EQ(d.addEvent(2, makeEvent(70, End)), "");
   return d;
 }
 
@@ -379,7 +379,7 @@ TEST(EditFiles, AProblemSelectsItsRecord) {
 // The campaign's sources read, write as .dat and .toml, and read back unchanged.
 TEST(EditFiles, CampaignLevelsRoundTrip) {
   TempDir dir;
-  for (const char* name : {"map", "hub", "level2", "crypt", "level3", "finale", "ending"}) {
+  for (const char* name : {"map", "hub", "hub2", "hub3", "level2", "crypt", "level3", "finale", "ending"}) {
     SCOPED_TRACE(name);
     const std::string src = std::string(TORVA_SOURCE_DIR) + "/assets-src/levels/" + name + ".toml";
     LevelData level;
