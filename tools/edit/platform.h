@@ -41,7 +41,7 @@ enum class TextureKind { Tile, Frame, Band };
 // An opaque texture handle; Dear ImGui draws it as it is (ImGui::Image, ImDrawList::AddImage).
 using TextureHandle = ImTextureID;
 
-struct WindowSpec {
+struct WindowRequest {
   const char* title;
   int width, height;        // at start
   int minWidth, minHeight;  // the smallest the window may be made
@@ -62,7 +62,7 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   // Opens the window and sets up Dear ImGui with the panel font; false with the reason in error.
-  bool open(const WindowSpec& spec, std::string& error);
+  bool open(const WindowRequest& want, std::string& error);
 
   // Takes one batch of events into Dear ImGui. wait: first waits up to timeoutMs for one.
   // A key or button event ends the batch: ImGui reads keys and buttons as states once a frame,

@@ -100,7 +100,7 @@ Platform::~Platform() {
   SDL_Quit();
 }
 
-bool Platform::open(const WindowSpec& spec, std::string& error) {
+bool Platform::open(const WindowRequest& want, std::string& error) {
   // SDL would turn SIGTERM and SIGINT into a close request, which asks about unsaved changes
   // and waits for an answer no one can give. SIGINT ends the editor as it ends any program;
   // SIGTERM and SIGHUP are the editor's signal watch's (a recovery copy first).
@@ -116,13 +116,13 @@ bool Platform::open(const WindowSpec& spec, std::string& error) {
     return false;
   }
   b_->wakeEvent = SDL_RegisterEvents(1);
-  b_->window = SDL_CreateWindow(spec.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
-                                spec.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  b_->window = SDL_CreateWindow(want.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.width,
+                                want.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (b_->window == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(b_->window, spec.minWidth, spec.minHeight);
+  SDL_SetWindowMinimumSize(b_->window, want.minWidth, want.minHeight);
   b_->renderer = SDL_CreateRenderer(b_->window, -1, SDL_RENDERER_ACCELERATED);
   if (b_->renderer == nullptr) b_->renderer = SDL_CreateRenderer(b_->window, -1, SDL_RENDERER_SOFTWARE);
   if (b_->renderer == nullptr) {

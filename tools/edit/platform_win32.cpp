@@ -189,7 +189,7 @@ Platform::~Platform() {
   if (g_backend == b_.get()) g_backend = nullptr;
 }
 
-bool Platform::open(const WindowSpec& spec, std::string& error) {
+bool Platform::open(const WindowRequest& want, std::string& error) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
@@ -204,13 +204,13 @@ bool Platform::open(const WindowSpec& spec, std::string& error) {
     return false;
   }
   g_backend = b_.get();
-  b_->minWidth = spec.minWidth;
-  b_->minHeight = spec.minHeight;
+  b_->minWidth = want.minWidth;
+  b_->minHeight = want.minHeight;
   // The size asked for is the client area's, as SDL's is.
-  RECT r = {0, 0, spec.width, spec.height};
+  RECT r = {0, 0, want.width, want.height};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  b_->title = spec.title;
-  const std::wstring title = torvaio::toPath(spec.title).native();
+  b_->title = want.title;
+  const std::wstring title = torvaio::toPath(want.title).native();
   b_->window = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, nullptr);
   if (b_->window == nullptr) {
